@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "scan/scan_state.h"
+#include "tevrin/scan.h"
+
+namespace tevrin {
+
+// Receives each entry the moment its displacement byte has been fed.
+using EntrySink = void (*)(void* context, const PatchEntry& entry);
+
+// One scan pass as a small value: fed the ROM data in spans of any size, in
+// order, it reports exactly the entries of a byte-at-a-time pass over the
+// whole data, whatever the split. Offsets count from the first byte fed.
+class ScanCore {
+public:
+    ScanCore(ScanKind kind, std::int32_t range);
+
+    // The next `size` bytes of the ROM data.
+    void feed(const std::uint8_t* bytes, std::size_t size, EntrySink sink, void* context);
+
+    // The end of the data. Returns BranchCutShort when the last byte fed was a
+    // recognised branch opcode whose displacement never came (the tool's
+    // "End of file."). Leaves the core ready for a new scan from offset 0.
+    ScanEnd finish();
+
+    // How many bytes have been fed since the scan started.
+    std::uint64_t offset() const { return offset_; }
+
+private:
+    void step(std::uint8_t b, EntrySink sink, void* context);
+
+    ScanKind kind_;
+    std::int32_t range_;
+    ScanState state_;
+    WindowCounter counter_ = 0;
+    std::uint8_t loopOp_ = 0;
+    bool branchPending_ = false; // the last byte was a recognised branch opcode
+    std::uint64_t offset_ = 0;
+};
+
+} // namespace tevrin
