@@ -1,18 +1,23 @@
-// Throughput of the two passes and of a whole run over one image of 200 MiB or more.
+// Throughput of the scan core against the yardstick: reading the image twice
+// through the tool's own read path, without scanning. Every figure also comes
+// as a ratio to the yardstick ("x_yardstick", 1.0 = as fast as reading).
 //
-//   build/bench/throughput            random bytes
+//   build/bench/throughput            random bytes, then a pattern-dense image
 //   build/bench/throughput FOLDER     the ROM data of every image in FOLDER, concatenated
 //                                     and repeated up to the size
 //
 // Google Benchmark's own flags (--benchmark_repetitions=5, ...) come first.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,22 +30,22 @@
 #include <benchmark/benchmark.h>
 
 #include "rom/rom_stream.h"
-#include "scan/fix_scan.h"
-#include "scan/speed_hack_scan.h"
+#include "scan/scan_core.h"
+#include "tests/reference_scan.h"
 
 extern char** environ;
 
 namespace {
 
+using Rom = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
 constexpr std::size_t kMinimumRomBytes = 200u << 20;
-constexpr std::size_t kRandomRomBytes = 256u << 20;
+constexpr std::size_t kGeneratedRomBytes = 256u << 20;
 
-std::filesystem::path imagePath;
-std::uint64_t romBytes = 0;
-
-std::vector<std::uint8_t> randomRom()
+Rom randomRom()
 {
-    std::vector<std::uint8_t> rom(kRandomRomBytes);
+    Rom rom(kGeneratedRomBytes);
     std::mt19937_64 random(2026);
     for (std::size_t i = 0; i + 8 <= rom.size(); i += 8) {
         const std::uint64_t word = random();
@@ -50,80 +55,189 @@ std::vector<std::uint8_t> randomRom()
     return rom;
 }
 
-std::vector<std::uint8_t> folderRom(const std::filesystem::path& folder)
+// A match or a near miss every few bytes, for both scans.
+Rom patternDenseRom()
+{
+    static const Rom kPieces[] = {
+        {0xAD, 0x40, 0x21, 0xD0, 0xFE}, {0x8D, 0x41, 0x21, 0xEA, 0xF0, 0x05},       // fixes
+        {0xAD, 0x10, 0x42, 0x10, 0xFB}, {0xAF, 0x10, 0x42, 0xEA, 0xD0, 0xE8},       // speed hacks
+        {0xAD, 0xAD, 0x40, 0x21}, {0xA9, 0xA9, 0x10, 0x42}, {0x8F, 0x40, 0x21, 0x7E}, // near misses
+        {0x40, 0x41, 0x42, 0x43}, {0xAD, 0x10, 0x42, 0x10, 0x05},
+    };
+    Rom rom;
+    rom.reserve(kGeneratedRomBytes + 16);
+    std::mt19937 random(2026);
+    while (rom.size() < kGeneratedRomBytes) {
+        const Rom& piece = kPieces[random() % std::size(kPieces)];
+        rom.insert(rom.end(), piece.begin(), piece.end());
+        for (auto filler = random() % 4; filler > 0; --filler)
+            rom.push_back(static_cast<std::uint8_t>(random()));
+    }
+    rom.resize(kGeneratedRomBytes);
+    return rom;
+}
+
+Rom folderRom(const std::filesystem::path& folder)
 {
     std::vector<std::filesystem::path> images;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.is_regular_file() && entry.path().extension() == ".smc")
             images.push_back(entry.path());
     std::sort(images.begin(), images.end());
-    std::vector<std::uint8_t> all;
+    Rom all;
     for (const auto& image : images) {
         std::ifstream in(image, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Rom bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (bytes.size() > 512)
             all.insert(all.end(), bytes.begin() + 512, bytes.end());
     }
     if (all.empty())
         return all;
-    std::vector<std::uint8_t> rom;
+    Rom rom;
     while (rom.size() < kMinimumRomBytes)
         rom.insert(rom.end(), all.begin(), all.end());
     return rom;
 }
 
-class CountingWriter final : public tevrin::EntryWriter {
-public:
-    void write(const tevrin::PatchEntry&) override { ++entries; }
-    void endOfFile() override {}
-    std::uint64_t entries = 0;
+// One image under test: its data in memory, the same behind a copier header on disk.
+struct Image {
+    std::string name;
+    Rom rom;
+    std::filesystem::path path;
+    // The yardstick's time per iteration, with the iteration count, one figure per run.
+    std::vector<std::pair<benchmark::IterationCount, double>> yardstickRuns;
 };
 
-void reportRate(benchmark::State& state)
+// The median of the yardstick's repetitions; the shorter runs that the library
+// makes first, to choose the iteration count, are left out.
+double yardstickSeconds(const Image& image)
 {
-    state.counters["MB"] =
-        benchmark::Counter(static_cast<double>(romBytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    benchmark::IterationCount most = 0;
+    for (const auto& run : image.yardstickRuns)
+        most = std::max(most, run.first);
+    std::vector<double> seconds;
+    for (const auto& [iterations, time] : image.yardstickRuns)
+        if (iterations == most)
+            seconds.push_back(time);
+    if (seconds.empty())
+        return 0;
+    std::nth_element(seconds.begin(), seconds.begin() + static_cast<long>(seconds.size() / 2), seconds.end());
+    return seconds[seconds.size() / 2];
 }
 
-void pass(benchmark::State& state, tevrin::ScanResult (*scan)(tevrin::ByteSource&, std::int32_t, tevrin::EntryWriter&),
-    std::int32_t range)
+void countEntry(void* count, const tevrin::PatchEntry&)
 {
-    CountingWriter writer;
+    ++*static_cast<std::uint64_t*>(count);
+}
+
+// Times the loop body by hand, to set the rate and the ratio to the image's yardstick.
+void timeRuns(benchmark::State& state, Image& image, const std::function<bool()>& body, bool isYardstick = false)
+{
+    const auto start = Clock::now();
     for (auto _ : state) {
-        tevrin::RomStream rom;
-        if (!rom.open(imagePath.string()) || !rom.positionAtRomStart() ||
-            scan(rom, range, writer) != tevrin::ScanResult::Complete) {
-            state.SkipWithError("scan failed");
+        if (!body()) {
+            state.SkipWithError("failed");
             return;
         }
     }
-    state.counters["entries"] = static_cast<double>(writer.entries / state.iterations());
-    reportRate(state);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count() /
+        static_cast<double>(state.iterations());
+    if (isYardstick)
+        image.yardstickRuns.emplace_back(state.iterations(), seconds);
+    if (const double yardstick = yardstickSeconds(image); yardstick > 0)
+        state.counters["x_yardstick"] = seconds / yardstick;
+    state.counters["MB"] = benchmark::Counter(static_cast<double>(image.rom.size()) / 1e6,
+        benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void fixPass(benchmark::State& state) { pass(state, tevrin::scanFixes, 16); }
-void speedHackPass(benchmark::State& state) { pass(state, tevrin::scanSpeedHacks, 40); }
+// The tool's read path without the scan: every buffer read, nothing looked at.
+bool readTwice(const Image& image)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        tevrin::RomStream rom;
+        if (!rom.open(image.path.string()) || !rom.positionAtRomStart())
+            return false;
+        std::size_t total = 0;
+        for (auto bytes = rom.read(); !bytes.empty(); bytes = rom.read())
+            total += bytes.size();
+        benchmark::DoNotOptimize(total);
+        if (rom.failed() || total != image.rom.size())
+            return false;
+    }
+    return true;
+}
+
+bool filePass(const Image& image, tevrin::ScanKind kind, std::int32_t range)
+{
+    tevrin::RomStream rom;
+    tevrin::ScanCore core(kind, range);
+    std::uint64_t entries = 0;
+    return rom.open(image.path.string()) && rom.positionAtRomStart() &&
+        tevrin::scanStream(rom, core, countEntry, &entries) != tevrin::StreamEnd::ReadFailed;
+}
+
+std::uint64_t corePassInMemory(const Image& image, tevrin::ScanKind kind, std::int32_t range)
+{
+    tevrin::ScanCore core(kind, range);
+    std::uint64_t entries = 0;
+    core.feed(image.rom.data(), image.rom.size(), countEntry, &entries);
+    core.finish();
+    return entries;
+}
 
 // The whole program on the image, both passes and the report, as a user runs it.
-void wholeRun(benchmark::State& state)
+bool wholeRun(const Image& image)
 {
-    const std::string image = imagePath.string();
+    const std::string path = image.path.string();
     char* argv[] = {const_cast<char*>(TEVRIN_BINARY), const_cast<char*>("16"), const_cast<char*>("40"),
-        const_cast<char*>(image.c_str()), nullptr};
+        const_cast<char*>(path.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) != 0 ||
-            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("tevrin failed");
-            break;
-        }
-    }
+    pid_t child = 0;
+    int status = 0;
+    const bool ran = posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) == 0 &&
+        waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    reportRate(state);
+    return ran;
+}
+
+void registerImage(Image& image)
+{
+    using tevrin::ScanKind;
+    const auto add = [&image](const std::string& what, std::function<bool()> body, bool isYardstick = false) {
+        benchmark::RegisterBenchmark((image.name + "/" + what).c_str(),
+            [&image, body, isYardstick](benchmark::State& state) { timeRuns(state, image, body, isYardstick); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    };
+    add("yardstick: read twice", [&image] { return readTwice(image); }, true);
+    add("whole run (both passes)", [&image] { return wholeRun(image); });
+    add("fix pass", [&image] { return filePass(image, ScanKind::Fixes, 16); });
+    add("speed-hack pass", [&image] { return filePass(image, ScanKind::SpeedHacks, 40); });
+    // The core against the reference byte-at-a-time rules, both on the data in memory.
+    for (const auto& [kind, name, range] : {std::tuple{ScanKind::Fixes, "fix", 16},
+             std::tuple{ScanKind::SpeedHacks, "speed-hack", 40}}) {
+        const std::uint64_t expected = tevrin::reference::scan(kind, image.rom, range).entries.size();
+        add(std::string(name) + " pass in memory", [&image, kind, range, expected] {
+            return corePassInMemory(image, kind, range) == expected;
+        });
+        add(std::string(name) + " pass in memory, reference", [&image, kind, range] {
+            benchmark::DoNotOptimize(tevrin::reference::scan(kind, image.rom, range).entries.size());
+            return true;
+        });
+    }
+}
+
+std::filesystem::path writeImage(const Rom& rom, const std::string& name)
+{
+    const auto path = std::filesystem::temp_directory_path() /
+        ("tevrin-bench-" + std::to_string(::getpid()) + "-" + name + ".smc");
+    std::ofstream out(path, std::ios::binary);
+    const std::vector<char> header(512, 0);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    out.write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+    return path;
 }
 
 } // namespace
@@ -131,27 +245,25 @@ void wholeRun(benchmark::State& state)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    const std::vector<std::uint8_t> rom = argc > 1 ? folderRom(argv[1]) : randomRom();
-    if (rom.empty()) {
-        std::cerr << "no ROM images (*.smc larger than 512 bytes) in " << argv[1] << "\n";
-        return 1;
+    std::vector<Image> images;
+    if (argc > 1) {
+        images.push_back({"corpus", folderRom(argv[1]), {}, {}});
+        if (images.back().rom.empty()) {
+            std::cerr << "no ROM images (*.smc larger than 512 bytes) in " << argv[1] << "\n";
+            return 1;
+        }
+    } else {
+        images.push_back({"random", randomRom(), {}, {}});
+        images.push_back({"dense", patternDenseRom(), {}, {}});
     }
-    romBytes = rom.size();
-
-    imagePath = std::filesystem::temp_directory_path() / ("tevrin-bench-" + std::to_string(::getpid()) + ".smc");
-    {
-        std::ofstream out(imagePath, std::ios::binary);
-        const std::vector<char> header(512, 0);
-        out.write(header.data(), static_cast<std::streamsize>(header.size()));
-        out.write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+    for (Image& image : images) {
+        image.path = writeImage(image.rom, image.name);
+        std::cout << "image " << image.name << ": " << image.rom.size() / 1e6 << " MB of ROM data\n";
+        registerImage(image);
     }
-    std::cout << "image: " << (argc > 1 ? argv[1] : "random bytes") << ", " << romBytes / 1e6 << " MB of ROM data\n";
-
-    benchmark::RegisterBenchmark("fix pass", fixPass)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("speed-hack pass", speedHackPass)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("whole run (both passes)", wholeRun)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove(imagePath);
+    for (const Image& image : images)
+        std::filesystem::remove(image.path);
     return 0;
 }

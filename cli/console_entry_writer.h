@@ -1,14 +1,11 @@
 #pragma once
 
-#include "scan/patch_entry.h"
+#include "tevrin/scan.h"
 
 namespace tevrin {
 
-// Writes each entry to standard output at once, as OFFSET=BYTES, with no line break.
-class ConsoleEntryWriter final : public EntryWriter {
-public:
-    void write(const PatchEntry& entry) override;
-    void endOfFile() override;
-};
+// Writes an entry to standard output at once, as OFFSET=BYTES, with no line
+// break. The context is unused; the signature is the scan core's sink.
+void writeEntryToConsole(void* context, const PatchEntry& entry);
 
 } // namespace tevrin

@@ -8,8 +8,7 @@
 #include "cli/console_entry_writer.h"
 #include "cli/report_texts.h"
 #include "rom/rom_stream.h"
-#include "scan/fix_scan.h"
-#include "scan/speed_hack_scan.h"
+#include "scan/scan_core.h"
 
 namespace tevrin {
 namespace {
@@ -26,12 +25,12 @@ struct WindowSizes {
 struct Pass {
     const char* title; // receives the file argument
     std::int32_t WindowSizes::*range;
-    ScanResult (*scan)(ByteSource&, std::int32_t, EntryWriter&);
+    ScanKind kind;
 };
 
 constexpr Pass kPasses[] = {
-    {text::kFixesTitle, &WindowSizes::fixRange, scanFixes},
-    {text::kSpeedHacksTitle, &WindowSizes::hackRange, scanSpeedHacks},
+    {text::kFixesTitle, &WindowSizes::fixRange, ScanKind::Fixes},
+    {text::kSpeedHacksTitle, &WindowSizes::hackRange, ScanKind::SpeedHacks},
 };
 
 enum class Walk { Finished, ScanFault, OutputFailed };
@@ -76,7 +75,6 @@ void writeUsage()
 // Runs every pass over every file; the first file that cannot be opened ends the walk.
 Walk walkFiles(const WindowSizes& sizes, char* const files[], int count)
 {
-    ConsoleEntryWriter writer;
     for (int i = 0; i < count; ++i) {
         for (const Pass& pass : kPasses) {
             RomStream rom;
@@ -85,8 +83,14 @@ Walk walkFiles(const WindowSizes& sizes, char* const files[], int count)
                 return Walk::Finished;
             }
             std::printf(pass.title, files[i]);
-            if (!rom.positionAtRomStart() || pass.scan(rom, sizes.*pass.range, writer) == ScanResult::Fault)
+            if (!rom.positionAtRomStart())
                 return Walk::ScanFault;
+            ScanCore core(pass.kind, sizes.*pass.range);
+            const StreamEnd end = scanStream(rom, core, writeEntryToConsole, nullptr);
+            if (end == StreamEnd::ReadFailed)
+                return Walk::ScanFault;
+            if (end == StreamEnd::BranchCutShort)
+                std::fputs(text::kEndOfFile, stdout);
             // No point reading gigabytes for a report that is not arriving anywhere.
             if (std::ferror(stdout))
                 return Walk::OutputFailed;

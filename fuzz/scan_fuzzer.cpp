@@ -1,10 +1,14 @@
-// Feeds arbitrary bytes to both scanners and checks what must hold for any ROM.
+// Feeds arbitrary bytes to both scans and checks the scan core against the
+// reference byte-at-a-time rules, and the reference against what must hold for
+// any ROM.
 //
 // Input layout: three bytes choose the fix window, three the speed-hack window,
-// one the chunk pattern of a chunked source; the rest is the ROM data. Every
-// scan runs three ways (in memory, in uneven chunks, and from a real file with a
-// copier header) and all three must report exactly the same.
+// one the pattern of uneven chunks; the rest is the ROM data. The core is fed
+// the data whole, in 1-byte chunks, cut right after every branch opcode and
+// inside every address, in uneven chunks, and from a real file with a copier
+// header: every way must report exactly the entries and the end of the reference.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +19,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "rom/byte_source.h"
 #include "rom/rom_stream.h"
-#include "scan/fix_scan.h"
-#include "scan/patch_entry.h"
-#include "scan/speed_hack_scan.h"
+#include "scan/scan_core.h"
 #include "tests/fixtures.h"
+#include "tests/reference_scan.h"
 
 namespace {
 
@@ -39,54 +41,48 @@ void require(bool holds, const char* what, std::uint64_t offset = 0)
         fail(what, offset);
 }
 
-// Everything a scan said, in order; an end-of-file message is an entry of length 0.
-struct Outcome {
-    ScanResult result = ScanResult::Complete;
-    std::vector<PatchEntry> said;
-    bool operator==(const Outcome&) const = default;
-};
+using reference::Outcome;
 
-class Recorder final : public EntryWriter {
-public:
-    explicit Recorder(Outcome& outcome) : outcome_(outcome) {}
-    void write(const PatchEntry& entry) override { outcome_.said.push_back(entry); }
-    void endOfFile() override { outcome_.said.push_back({}); }
+void record(void* outcome, const PatchEntry& entry)
+{
+    static_cast<Outcome*>(outcome)->entries.push_back(entry);
+}
 
-private:
-    Outcome& outcome_;
-};
-
-using Scan = ScanResult (*)(ByteSource&, std::int32_t, EntryWriter&);
-
-Outcome runScan(Scan scan, ByteSource& source, std::int32_t range)
+// The core fed the data cut at the given offsets, in increasing order.
+Outcome runSplit(ScanKind kind, Rom rom, std::int32_t range, const std::vector<std::size_t>& cuts)
 {
     Outcome outcome;
-    Recorder recorder(outcome);
-    outcome.result = scan(source, range, recorder);
+    ScanCore core(kind, range);
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+        core.feed(rom.data() + from, cut - from, record, &outcome);
+        from = cut;
+    }
+    core.feed(rom.data() + from, rom.size() - from, record, &outcome);
+    outcome.end = core.finish();
     return outcome;
 }
 
-// Hands the data over in chunks of 0 to 15 bytes, so that every pattern gets split somewhere.
-class ChunkedSource final : public ByteSource {
-public:
-    ChunkedSource(Rom rom, std::uint8_t pattern) : rom_(rom), step_(pattern) {}
+std::vector<std::size_t> everyByte(Rom rom)
+{
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 1; at < rom.size(); ++at)
+        cuts.push_back(at);
+    return cuts;
+}
 
-private:
-    bool refill() override
-    {
-        if (at_ == rom_.size())
-            return false;
-        step_ = static_cast<std::uint8_t>(step_ * 5 + 3);
-        const std::size_t size = std::min<std::size_t>(step_ % 16, rom_.size() - at_);
-        setChunk(rom_.subspan(at_, size));
-        at_ += size;
-        return true;
+// Uneven chunks of 0 to 15 bytes, now and then up to 100, so that every pattern gets split somewhere.
+std::vector<std::size_t> unevenChunks(Rom rom, std::uint8_t pattern)
+{
+    std::vector<std::size_t> cuts;
+    std::uint8_t step = pattern;
+    for (std::size_t at = 0; at < rom.size();) {
+        step = static_cast<std::uint8_t>(step * 5 + 3);
+        at = std::min(rom.size(), at + (step % 7 == 0 ? step % 101 : step % 16));
+        cuts.push_back(at);
     }
-
-    Rom rom_;
-    std::size_t at_ = 0;
-    std::uint8_t step_;
-};
+    return cuts;
+}
 
 // One image file for the whole run, rewritten for every input. It lives in
 // memory, and the stream opens it by name like any other file.
@@ -116,12 +112,17 @@ private:
     std::string path_;
 };
 
-Outcome runFromFile(Scan scan, Rom rom, std::int32_t range)
+Outcome runFromFile(ScanKind kind, Rom rom, std::int32_t range)
 {
     static ImageFile image;
     RomStream stream;
     require(stream.open(image.write(rom)) && stream.positionAtRomStart(), "cannot open the image file");
-    return runScan(scan, stream, range);
+    ScanCore core(kind, range);
+    Outcome outcome;
+    const StreamEnd end = scanStream(stream, core, record, &outcome);
+    require(end != StreamEnd::ReadFailed, "reading the image file failed");
+    outcome.end = end == StreamEnd::BranchCutShort ? ScanEnd::BranchCutShort : ScanEnd::Complete;
+    return outcome;
 }
 
 // Window sizes of every kind: the small ones people use, any 16-bit value
@@ -138,16 +139,6 @@ std::int32_t windowSize(std::uint8_t kind, std::uint8_t low, std::uint8_t high)
         return 32767 + value;
     default:
         return kind & 4 ? INT32_MIN + value : INT32_MAX - value;
-    }
-}
-
-bool isLoopBranch(std::uint8_t op)
-{
-    switch (op) {
-    case 0x10: case 0x30: case 0x50: case 0x70: case 0x80: case 0x90: case 0xB0: case 0xD0: case 0xF0:
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -179,6 +170,7 @@ bool isFlagLowByte(std::uint8_t b) { return b == 0x10; }
 
 // What a pass looks for: the branch it patches, after an address ($21xx or $42xx).
 struct PassShape {
+    ScanKind kind;
     bool (*isBranch)(std::uint8_t);
     bool (*isAddressLowByte)(std::uint8_t);
     std::uint8_t addressHighByte;
@@ -186,23 +178,21 @@ struct PassShape {
 
 // What holds for any pass: offsets inside the data and strictly increasing,
 // each entry on a branch of the pass's kind after the pass's address, and an
-// end-of-file message only last and only after a branch opcode in the final
-// byte. checkBytes then judges the entry's bytes against the displacement.
+// end-of-file message only after a branch opcode in the final byte, with no
+// entry on it. checkBytes then judges the entry's bytes against the displacement.
 template <typename CheckBytes>
 void checkPass(Rom rom, const Outcome& outcome, const PassShape& shape, CheckBytes checkBytes)
 {
-    require(outcome.result == ScanResult::Complete, "a scan of memory faulted");
+    if (outcome.end == ScanEnd::BranchCutShort) {
+        require(!rom.empty() && shape.isBranch(rom.back()), "end of file without a branch in the last byte",
+            rom.size());
+        require(outcome.entries.empty() || outcome.entries.back().romOffset + 2 < rom.size(),
+            "end of file on a branch that has an entry", rom.size());
+    }
     AddressSeen address(rom, shape.isAddressLowByte, shape.addressHighByte);
     std::uint64_t next = 0;
-    for (std::size_t i = 0; i < outcome.said.size(); ++i) {
-        const PatchEntry& entry = outcome.said[i];
+    for (const PatchEntry& entry : outcome.entries) {
         const std::uint64_t at = entry.romOffset;
-        if (entry.length == 0) {
-            require(i + 1 == outcome.said.size(), "end of file is not the last message");
-            require(!rom.empty() && shape.isBranch(rom.back()), "end of file without a branch in the last byte",
-                rom.size());
-            continue;
-        }
         require(at >= next, "offsets do not strictly increase", at);
         require(at + 1 < rom.size(), "entry outside the data", at);
         require(shape.isBranch(rom[at]), "entry not on a branch of its kind", at);
@@ -214,7 +204,7 @@ void checkPass(Rom rom, const Outcome& outcome, const PassShape& shape, CheckByt
 
 void checkFixes(Rom rom, const Outcome& outcome)
 {
-    checkPass(rom, outcome, {isFixBranch, isPortLowByte, 0x21},
+    checkPass(rom, outcome, {ScanKind::Fixes, isFixBranch, isPortLowByte, 0x21},
         [](const PatchEntry& entry, std::uint8_t, std::uint8_t displacement) {
             const std::uint64_t at = entry.romOffset;
             if (displacement < 0x10)
@@ -226,7 +216,7 @@ void checkFixes(Rom rom, const Outcome& outcome)
 
 void checkSpeedHacks(Rom rom, const Outcome& outcome)
 {
-    checkPass(rom, outcome, {isLoopBranch, isFlagLowByte, 0x42},
+    checkPass(rom, outcome, {ScanKind::SpeedHacks, reference::isLoopBranch, isFlagLowByte, 0x42},
         [](const PatchEntry& entry, std::uint8_t op, std::uint8_t displacement) {
             const std::uint64_t at = entry.romOffset;
             require(entry.length == 2, "speed hack is not two bytes", at);
@@ -245,12 +235,32 @@ void checkSpeedHacks(Rom rom, const Outcome& outcome)
         });
 }
 
+// Cuts right after every branch opcode of the pass, and inside every address:
+// between the opcode and the low byte, and between the low and the high byte.
+std::vector<std::size_t> cutsAtThePattern(Rom rom, const PassShape& shape)
+{
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 0; at < rom.size(); ++at) {
+        if (at + 1 < rom.size() && shape.isAddressLowByte(rom[at]) && rom[at + 1] == shape.addressHighByte) {
+            if (at > 0 && (cuts.empty() || cuts.back() < at))
+                cuts.push_back(at);
+            cuts.push_back(at + 1);
+        } else if (shape.isBranch(rom[at]) && at + 1 < rom.size()) {
+            cuts.push_back(at + 1);
+        }
+    }
+    return cuts;
+}
+
 struct Pass {
-    Scan scan;
+    PassShape shape;
     void (*check)(Rom, const Outcome&);
 };
 
-constexpr Pass kPasses[] = {{scanFixes, checkFixes}, {scanSpeedHacks, checkSpeedHacks}};
+const Pass kPasses[] = {
+    {{ScanKind::Fixes, isFixBranch, isPortLowByte, 0x21}, checkFixes},
+    {{ScanKind::SpeedHacks, reference::isLoopBranch, isFlagLowByte, 0x42}, checkSpeedHacks},
+};
 
 } // namespace
 
@@ -265,13 +275,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (int i = 0; i < 2; ++i) {
         const Pass& pass = kPasses[i];
-        MemorySource memory(rom);
-        const Outcome expected = runScan(pass.scan, memory, ranges[i]);
+        const ScanKind kind = pass.shape.kind;
+        const Outcome expected = reference::scan(kind, rom, ranges[i]);
         pass.check(rom, expected);
 
-        ChunkedSource chunked(rom, chunkPattern);
-        require(runScan(pass.scan, chunked, ranges[i]) == expected, "chunked source differs from memory");
-        require(runFromFile(pass.scan, rom, ranges[i]) == expected, "file stream differs from memory");
+        require(runSplit(kind, rom, ranges[i], {}) == expected, "the core differs from the reference");
+        require(runSplit(kind, rom, ranges[i], everyByte(rom)) == expected, "the core fed byte by byte differs");
+        require(runSplit(kind, rom, ranges[i], cutsAtThePattern(rom, pass.shape)) == expected,
+            "the core cut inside the pattern differs");
+        require(runSplit(kind, rom, ranges[i], unevenChunks(rom, chunkPattern)) == expected,
+            "the core fed in uneven chunks differs");
+        require(runFromFile(kind, rom, ranges[i]) == expected, "the file stream differs from the reference");
     }
     return 0;
 }

@@ -8,6 +8,7 @@ namespace tevrin {
 bool RomStream::open(const std::string& path)
 {
     close();
+    failed_ = false;
     // A directory opens fine for reading on some systems but yields no bytes.
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
@@ -33,20 +34,28 @@ void RomStream::close()
     file_ = nullptr;
 }
 
-bool RomStream::refill()
+std::span<const std::uint8_t> RomStream::read()
 {
-    if (file_ == nullptr)
-        return false;
+    if (file_ == nullptr || failed_)
+        return {};
     const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    // A failed read ends the pass as a fault, even when it delivered some bytes first.
+    // A failed read ends the data as a failure, even when it delivered some bytes first.
     if (std::ferror(file_)) {
-        markFailed();
-        return false;
+        failed_ = true;
+        return {};
     }
-    if (got == 0)
-        return false;
-    setChunk({buffer_.data(), got});
-    return true;
+    return {buffer_.data(), got};
+}
+
+StreamEnd scanStream(RomStream& rom, ScanCore& core, EntrySink sink, void* context)
+{
+    for (auto bytes = rom.read(); !bytes.empty(); bytes = rom.read())
+        core.feed(bytes.data(), bytes.size(), sink, context);
+    if (rom.failed()) {
+        core.finish();
+        return StreamEnd::ReadFailed;
+    }
+    return core.finish() == ScanEnd::BranchCutShort ? StreamEnd::BranchCutShort : StreamEnd::Complete;
 }
 
 } // namespace tevrin

@@ -1,40 +1,102 @@
+// The scan core: the plain byte-at-a-time rules, with two shortcuts that skip
+// the bytes which cannot change the outcome.
+//
+// Invariant: wherever the core jumps, the state it lands in is the state a
+// byte-at-a-time pass would be in there. In the search state nothing can
+// happen before a high address byte right after a low one; bytes that are none
+// of the scan's opcodes, low or high bytes send the machine back to the search
+// state whatever came before, so the rules are replayed from just after the
+// last such byte (or from the start of the span, where the carried state is
+// exact). Inside an open window only a branch opcode matters; the other bytes
+// are counted, with the 16-bit wrap, up to the one that closes the window.
+
 #include "scan/scan_core.h"
+
+#include <cstring>
+
+#include "scan/scan_rules.h"
 
 namespace tevrin {
 namespace {
 
-// Instructions with an absolute (or immediate, or long) operand that can name a sound port.
-constexpr OpcodeTable kPortAccessOpcodes = makeOpcodeTable({
-    0x8C, 0x8D, 0x8E, 0x8F, 0x99, 0x9D, 0x9F, // STY, STA, STX, STA long, STA abs,Y, STA abs,X, STA long,X
-    0xA0, 0xA2, 0xA9,                         // LDY, LDX, LDA immediate
-    0xAC, 0xAD, 0xAE,                         // LDY, LDA, LDX absolute
-    0xB9, 0xBC, 0xBD, 0xBE,                   // LDA abs,Y, LDY abs,X, LDA abs,X, LDX abs,Y
-    0xC0, 0xC9, 0xCC, 0xCD, 0xD9, 0xDD,       // CPY #, CMP #, CPY abs, CMP abs, CMP abs,Y, CMP abs,X
-    0xE0, 0xEC,                               // CPX #, CPX abs
-});
+// Sixteen bytes at a time through GCC/Clang vector extensions, which build for
+// every target (as plain code where there is no vector unit). Hits are found
+// by lane index, never through a bitmask, so every byte order gives the same.
+using Vector = std::uint8_t __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Vector);
 
-// Loads and compares that can read $4210; unlike the port table, no stores and no CPX/CPY.
-constexpr OpcodeTable kFlagReadOpcodes = makeOpcodeTable({
-    0xA0, 0xA2, 0xA9,             // LDY, LDX, LDA immediate
-    0xAC, 0xAD, 0xAE, 0xAF,       // LDY, LDA, LDX absolute, LDA long
-    0xB9, 0xBC, 0xBD, 0xBE,       // LDA abs,Y, LDY abs,X, LDA abs,X, LDX abs,Y
-    0xC9, 0xCD, 0xCF, 0xD9, 0xDD, // CMP #, CMP abs, CMP long, CMP abs,Y, CMP abs,X
-});
+Vector load(const std::uint8_t* at)
+{
+    Vector v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
 
-constexpr OpcodeTable kLoopBranchOpcodes = makeOpcodeTable({
-    0x10, 0x30, 0x50, 0x70, 0x80, 0x90, 0xB0, 0xD0, 0xF0, // BPL BMI BVC BVS BRA BCC BCS BNE BEQ
-});
+template <typename Mask>
+bool anyLane(const Mask& mask)
+{
+    std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof mask);
+    std::memcpy(halves, &mask, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
 
-constexpr std::uint8_t kBne = 0xD0;
-constexpr std::uint8_t kBeq = 0xF0;
-constexpr std::uint8_t kBra = 0x80;
-constexpr std::uint8_t kNop = 0xEA;
-constexpr std::uint8_t kWdm = 0x42;
-constexpr std::uint8_t kStp = 0xDB;
+template <typename Mask>
+std::size_t firstLane(const Mask& mask)
+{
+    std::size_t lane = 0;
+    while (!mask[lane])
+        ++lane;
+    return lane;
+}
+
+// The first branch opcode in [at, end), or end.
+template <typename Rules>
+const std::uint8_t* findBranch(const std::uint8_t* at, const std::uint8_t* end)
+{
+    for (; end - at >= static_cast<std::ptrdiff_t>(kLanes); at += kLanes) {
+        const auto hits = Rules::isBranch(load(at));
+        if (anyLane(hits))
+            return at + firstLane(hits);
+    }
+    while (at != end && !Rules::isBranch(*at))
+        ++at;
+    return at;
+}
+
+// The first high address byte in [at + 1, end) right after a low one, or end.
+template <typename Rules>
+const std::uint8_t* findAddress(const std::uint8_t* at, const std::uint8_t* end)
+{
+    const std::uint8_t* high = at + 1;
+    for (; end - high >= static_cast<std::ptrdiff_t>(2 * kLanes); high += 2 * kLanes) {
+        const auto first = Rules::isLowByte(load(high - 1)) & (load(high) == Rules::kHighByte);
+        const auto second = Rules::isLowByte(load(high + kLanes - 1)) & (load(high + kLanes) == Rules::kHighByte);
+        if (anyLane(first | second))
+            return high + (anyLane(first) ? firstLane(first) : kLanes + firstLane(second));
+    }
+    for (; high < end; ++high)
+        if (Rules::isLowByte(high[-1]) && *high == Rules::kHighByte)
+            return high;
+    return end;
+}
+
+// Bytes after which the machine is not necessarily back in its search state.
+template <typename Rules>
+constexpr OpcodeTable makePartOfAMatch()
+{
+    OpcodeTable table = Rules::kOpcodes;
+    for (int b = 0; b < 256; ++b)
+        table[b] = table[b] || Rules::isLowByte(b) || b == Rules::kHighByte;
+    return table;
+}
+
+template <typename Rules>
+constexpr OpcodeTable kPartOfAMatch = makePartOfAMatch<Rules>();
 
 ScanState startState(ScanKind kind)
 {
-    return kind == ScanKind::Fixes ? ScanState::FIND_SPC : ScanState::FIND_VBLANK;
+    return kind == ScanKind::Fixes ? FixRules::kSearch : SpeedHackRules::kSearch;
 }
 
 } // namespace
@@ -43,8 +105,11 @@ ScanCore::ScanCore(ScanKind kind, std::int32_t range) : kind_(kind), range_(rang
 
 void ScanCore::feed(const std::uint8_t* bytes, std::size_t size, EntrySink sink, void* context)
 {
-    for (std::size_t i = 0; i < size; ++i)
-        step(bytes[i], sink, context);
+    if (kind_ == ScanKind::Fixes)
+        feedAs<FixRules>(bytes, size, sink, context);
+    else
+        feedAs<SpeedHackRules>(bytes, size, sink, context);
+    offset_ += size;
 }
 
 ScanEnd ScanCore::finish()
@@ -54,72 +119,89 @@ ScanEnd ScanCore::finish()
     return cutShort ? ScanEnd::BranchCutShort : ScanEnd::Complete;
 }
 
-void ScanCore::step(std::uint8_t b, EntrySink sink, void* context)
+template <typename Rules>
+void ScanCore::feedAs(const std::uint8_t* bytes, std::size_t size, EntrySink sink, void* context)
 {
-    ++offset_;
-    if (branchPending_) {
-        // b is the displacement of the branch one byte back.
-        branchPending_ = false;
-        const std::uint64_t branchOffset = offset_ - 2;
-        if (kind_ == ScanKind::Fixes) {
-            if (b < 0x10)
-                sink(context, {branchOffset, 1, {kBra, 0}});
-            else
-                sink(context, {branchOffset, 2, {kNop, kNop}});
-        } else if (b < 0xE0) {
-            // Forward, or too far back to be the wait loop: keep looking.
-            state_ = ScanState::FOUND_0x42;
-        } else if (b < 0xF0) {
-            if (loopOp_ == kBne)
-                sink(context, {branchOffset, 2, {kStp, static_cast<std::uint8_t>(b & 0x7F)}});
-            else if (loopOp_ == kBeq)
-                sink(context, {branchOffset, 2, {kStp, static_cast<std::uint8_t>(b | 0x50)}});
+    const std::uint8_t* at = bytes;
+    const std::uint8_t* const end = bytes + size;
+    while (at != end) {
+        if (branchPending_) {
+            // *at is the displacement of the branch one byte back.
+            branchPending_ = false;
+            const std::uint64_t branchOffset = offset_ + static_cast<std::uint64_t>(at - bytes) - 1;
+            const BranchOutcome outcome = Rules::onDisplacement(loopOp_, *at++, branchOffset);
+            if (outcome.patched)
+                sink(context, outcome.entry);
+            if (outcome.windowReopens)
+                state_ = Rules::kWindow;
+        } else if (state_ == Rules::kSearch) {
+            at = skipToWindow<Rules>(at, end);
+        } else if (state_ == Rules::kWindow) {
+            at = skipThroughWindow<Rules>(at, end);
         } else {
-            sink(context, {branchOffset, 2, {kWdm, static_cast<std::uint8_t>(loopOp_ + b - 0xF0)}});
+            searchStep<Rules>(*at++);
         }
-        return;
     }
-    switch (state_) {
-    case ScanState::FIND_SPC:
-        if (kPortAccessOpcodes[b])
-            state_ = ScanState::FOUND_SPC_OP;
-        break;
-    case ScanState::FOUND_SPC_OP:
-        state_ = b >= 0x40 && b <= 0x43 ? ScanState::FOUND_0x4X : ScanState::FIND_SPC;
-        break;
-    case ScanState::FOUND_0x4X:
-        state_ = b == 0x21 ? ScanState::FOUND_0x21 : ScanState::FIND_SPC;
-        break;
-    case ScanState::FOUND_0x21:
-        if (b == kBeq || b == kBne) {
-            counter_ = 0;
-            state_ = ScanState::FIND_SPC;
-            branchPending_ = true;
-        } else if (!countInWindow(counter_, range_)) {
-            state_ = ScanState::FIND_SPC;
+}
+
+// The plain rules up to the window: opcode, low address byte, high address byte.
+template <typename Rules>
+void ScanCore::searchStep(std::uint8_t b)
+{
+    if (state_ == Rules::kSearch)
+        state_ = Rules::kOpcodes[b] ? Rules::kOpcodeSeen : Rules::kSearch;
+    else if (state_ == Rules::kOpcodeSeen)
+        state_ = Rules::isLowByte(b) ? Rules::kLowByteSeen : Rules::kSearch; // b is not looked at as an opcode
+    else if (state_ == Rules::kLowByteSeen)
+        state_ = b == Rules::kHighByte ? Rules::kWindow : Rules::kSearch;
+}
+
+// From the search state at `at`: returns where the plain rules take over
+// again, with the state they give there.
+template <typename Rules>
+const std::uint8_t* ScanCore::skipToWindow(const std::uint8_t* at, const std::uint8_t* end)
+{
+    const std::uint8_t* const high = findAddress<Rules>(at, end);
+    const std::uint8_t* const stop = high == end ? end : high + 1;
+    const std::uint8_t* from = high == end ? end : high - 1;
+    while (from != at && kPartOfAMatch<Rules>[from[-1]])
+        --from;
+    for (; from != stop; ++from)
+        searchStep<Rules>(*from);
+    return stop;
+}
+
+// From an open window at `at`: returns just past the branch opcode, the byte
+// that closes the window, or end.
+template <typename Rules>
+const std::uint8_t* ScanCore::skipThroughWindow(const std::uint8_t* at, const std::uint8_t* end)
+{
+    const auto available = static_cast<std::uint64_t>(end - at);
+    std::uint64_t reach = available; // bytes that can still hold the branch
+    bool closes = false;
+    if (range_ < 32767) {
+        // The window counts this many more bytes; the one after them closes it.
+        const std::int64_t counted = counter_ > range_ ? 0 : std::int64_t{range_} + 1 - counter_;
+        if (static_cast<std::uint64_t>(counted) < available) {
+            reach = static_cast<std::uint64_t>(counted) + 1;
+            closes = true;
         }
-        break;
-    case ScanState::FIND_VBLANK:
-        if (kFlagReadOpcodes[b])
-            state_ = ScanState::FOUND_POTENTIAL_OP;
-        break;
-    case ScanState::FOUND_POTENTIAL_OP:
-        state_ = b == 0x10 ? ScanState::FOUND_0x10 : ScanState::FIND_VBLANK;
-        break;
-    case ScanState::FOUND_0x10:
-        state_ = b == 0x42 ? ScanState::FOUND_0x42 : ScanState::FIND_VBLANK;
-        break;
-    case ScanState::FOUND_0x42:
-        if (kLoopBranchOpcodes[b]) {
-            loopOp_ = b;
-            counter_ = 0;
-            state_ = ScanState::FIND_VBLANK;
-            branchPending_ = true;
-        } else if (!countInWindow(counter_, range_)) {
-            state_ = ScanState::FIND_VBLANK;
-        }
-        break;
     }
+    const std::uint8_t* const branch = findBranch<Rules>(at, at + reach);
+    if (branch != at + reach) {
+        loopOp_ = *branch;
+        counter_ = 0;
+        state_ = Rules::kSearch;
+        branchPending_ = true;
+        return branch + 1;
+    }
+    if (closes) {
+        counter_ = 0;
+        state_ = Rules::kSearch;
+        return at + reach;
+    }
+    counter_ = static_cast<WindowCounter>(static_cast<std::uint16_t>(counter_) + static_cast<std::uint16_t>(reach));
+    return end;
 }
 
 } // namespace tevrin

@@ -30,7 +30,14 @@ public:
     std::uint64_t offset() const { return offset_; }
 
 private:
-    void step(std::uint8_t b, EntrySink sink, void* context);
+    template <typename Rules>
+    void feedAs(const std::uint8_t* bytes, std::size_t size, EntrySink sink, void* context);
+    template <typename Rules>
+    const std::uint8_t* skipToWindow(const std::uint8_t* at, const std::uint8_t* end);
+    template <typename Rules>
+    const std::uint8_t* skipThroughWindow(const std::uint8_t* at, const std::uint8_t* end);
+    template <typename Rules>
+    void searchStep(std::uint8_t b);
 
     ScanKind kind_;
     std::int32_t range_;

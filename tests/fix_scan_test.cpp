@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "opcodes_65c816.h"
 #include "recording_writer.h"
-#include "scan/fix_scan.h"
 
 namespace tevrin::testing {
 namespace {
@@ -25,7 +25,7 @@ class FixScanTable : public ::testing::TestWithParam<FixCase> {};
 TEST_P(FixScanTable, WritesExactlyTheExpectedEntries)
 {
     const FixCase& c = GetParam();
-    EXPECT_EQ(scanText(scanFixes, c.rom, c.fixRange), c.expected);
+    expectReport(ScanKind::Fixes, c.rom, c.fixRange, c.expected);
 }
 
 const Bytes kLdaPort = {0xAD, 0x40, 0x21};
@@ -91,11 +91,31 @@ INSTANTIATE_TEST_SUITE_P(Fixes, FixScanTable, ::testing::Values(
 
 TEST(FixScan, StartsAMatchOnExactlyThePortAccessOpcodes)
 {
-    const std::set<int> portAccess = {0x8C, 0x8D, 0x8E, 0x8F, 0x99, 0x9D, 0x9F, 0xA0, 0xA2, 0xA9, 0xAC, 0xAD, 0xAE,
-        0xB9, 0xBC, 0xBD, 0xBE, 0xC0, 0xC9, 0xCC, 0xCD, 0xD9, 0xDD, 0xE0, 0xEC};
+    // Stores, loads and compares with an absolute, immediate or long operand;
+    // loads and compares have no long mode here, and STZ and BIT are left out.
+    const std::set<int> portAccess = opcodesOf({
+        {"STY", "absolute"}, {"STA", "absolute"}, {"STX", "absolute"}, {"STA", "absolute long"},
+        {"STA", "absolute,Y"}, {"STA", "absolute,X"}, {"STA", "absolute long,X"},
+        {"LDY", "immediate"}, {"LDX", "immediate"}, {"LDA", "immediate"},
+        {"LDY", "absolute"}, {"LDA", "absolute"}, {"LDX", "absolute"},
+        {"LDA", "absolute,Y"}, {"LDY", "absolute,X"}, {"LDA", "absolute,X"}, {"LDX", "absolute,Y"},
+        {"CPY", "immediate"}, {"CMP", "immediate"}, {"CPY", "absolute"}, {"CMP", "absolute"},
+        {"CMP", "absolute,Y"}, {"CMP", "absolute,X"}, {"CPX", "immediate"}, {"CPX", "absolute"},
+    });
+    ASSERT_EQ(portAccess.size(), 25u);
     for (int opcode = 0; opcode < 256; ++opcode) {
         const Bytes rom = {static_cast<std::uint8_t>(opcode), 0x40, 0x21, 0xD0, 0xFE};
-        EXPECT_EQ(scanText(scanFixes, rom, 16), portAccess.count(opcode) ? "3=EAEA," : "")
+        EXPECT_EQ(scanText(ScanKind::Fixes, rom, 16), portAccess.count(opcode) ? "3=EAEA," : "")
+            << "opcode 0x" << std::hex << opcode;
+    }
+}
+
+TEST(FixScan, BranchesOnlyOnBeqAndBne)
+{
+    const std::set<int> branches = opcodesOf({{"BEQ", "relative"}, {"BNE", "relative"}});
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        const Bytes rom = {0xAD, 0x40, 0x21, static_cast<std::uint8_t>(opcode), 0x05};
+        EXPECT_EQ(scanText(ScanKind::Fixes, rom, 16), branches.count(opcode) ? "3=80," : "")
             << "opcode 0x" << std::hex << opcode;
     }
 }

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "recording_writer.h"
-#include "scan/fix_scan.h"
-#include "scan/speed_hack_scan.h"
 #include "tevrin/scan.h"
 
 namespace tevrin::testing {
@@ -23,22 +21,6 @@ std::vector<PatchEntry> collect(const Bytes& rom, ScanKind kind, std::int32_t ra
 // Both kinds of patch in one image, with a window size that decides between them.
 const Bytes kRom = Bytes{0xAD, 0x40, 0x21, 0xD0, 0xFE} + filler(0x10, 0) + Bytes{0x8D, 0x41, 0x21, 0xEA, 0xF0, 0x05} +
     Bytes{0xAD, 0x10, 0x42, 0x10, 0xFB, 0xAD, 0x10, 0x42, 0xEA, 0xF0, 0xE4};
-
-TEST(RomScan, DeliversWhatTheToolsScannersWrite)
-{
-    for (const std::int32_t range : {0, 16, -1, 40}) {
-        SCOPED_TRACE(range);
-        MemorySource fixSource(kRom);
-        RecordingWriter fixes;
-        scanFixes(fixSource, range, fixes);
-        EXPECT_EQ(collect(kRom, ScanKind::Fixes, range), fixes.entries);
-
-        MemorySource hackSource(kRom);
-        RecordingWriter hacks;
-        scanSpeedHacks(hackSource, range, hacks);
-        EXPECT_EQ(collect(kRom, ScanKind::SpeedHacks, range), hacks.entries);
-    }
-}
 
 TEST(RomScan, GivesEntriesAsValuesInOffsetOrder)
 {

@@ -9,41 +9,32 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures.h"
 #include "recording_writer.h"
 #include "rom/rom_stream.h"
-#include "scan/fix_scan.h"
-#include "scan/speed_hack_scan.h"
-#include "fixtures.h"
 
 namespace tevrin::testing {
 namespace {
 
+// Everything the stream hands out, read to the end.
+Bytes readAll(RomStream& rom)
+{
+    Bytes all;
+    for (auto bytes = rom.read(); !bytes.empty(); bytes = rom.read())
+        all.insert(all.end(), bytes.begin(), bytes.end());
+    return all;
+}
+
 TEST(RomStream, DeliversOnlyTheBytesAfterTheHeader)
 {
     TempDir dir;
-    const std::string path = dir.write("one.smc", copierImage({0x5A}, patternHeader()));
+    const std::string path = dir.write("data.smc", copierImage({0x5A, 0xFF, 0x00, 0xFF}, patternHeader()));
     RomStream rom;
     ASSERT_TRUE(rom.open(path));
     ASSERT_TRUE(rom.positionAtRomStart());
-    EXPECT_EQ(rom.offset(), 0u);
-    EXPECT_EQ(rom.next(), 0x5A);
-    EXPECT_EQ(rom.offset(), 1u);
-    EXPECT_EQ(rom.next(), ByteSource::kEnd);
-    EXPECT_EQ(rom.next(), ByteSource::kEnd);
+    EXPECT_EQ(readAll(rom), (Bytes{0x5A, 0xFF, 0x00, 0xFF}));
+    EXPECT_TRUE(rom.read().empty());
     EXPECT_FALSE(rom.failed());
-}
-
-TEST(RomStream, DeliversFFAsAByteNotAsTheEnd)
-{
-    TempDir dir;
-    const std::string path = dir.write("ff.smc", copierImage({0xFF, 0xFF, 0x00}));
-    RomStream rom;
-    ASSERT_TRUE(rom.open(path));
-    ASSERT_TRUE(rom.positionAtRomStart());
-    EXPECT_EQ(rom.next(), 0xFF);
-    EXPECT_EQ(rom.next(), 0xFF);
-    EXPECT_EQ(rom.next(), 0x00);
-    EXPECT_EQ(rom.next(), ByteSource::kEnd);
 }
 
 TEST(RomStream, FilesOfAHeaderOrLessHoldNoData)
@@ -54,7 +45,7 @@ TEST(RomStream, FilesOfAHeaderOrLessHoldNoData)
         RomStream rom;
         ASSERT_TRUE(rom.open(path));
         ASSERT_TRUE(rom.positionAtRomStart());
-        EXPECT_EQ(rom.next(), ByteSource::kEnd) << size;
+        EXPECT_TRUE(rom.read().empty()) << size;
         EXPECT_FALSE(rom.failed());
     }
 }
@@ -76,11 +67,14 @@ TEST(RomStream, AReadErrorIsAFailureNotAnEnd)
     RomStream rom;
     ASSERT_TRUE(rom.open("/proc/self/mem"));
     ASSERT_TRUE(rom.positionAtRomStart());
-    EXPECT_EQ(rom.next(), ByteSource::kEnd);
+    EXPECT_TRUE(rom.read().empty());
     EXPECT_TRUE(rom.failed());
 
-    RecordingWriter writer;
-    EXPECT_EQ(scanFixes(rom, 16, writer), ScanResult::Fault);
+    ASSERT_TRUE(rom.open("/proc/self/mem"));
+    ASSERT_TRUE(rom.positionAtRomStart());
+    ScanCore core(ScanKind::Fixes, 16);
+    Outcome outcome;
+    EXPECT_EQ(scanStream(rom, core, record, &outcome), StreamEnd::ReadFailed);
 }
 
 TEST(RomStream, CannotSkipTheHeaderOfAPipe)
@@ -93,6 +87,21 @@ TEST(RomStream, CannotSkipTheHeaderOfAPipe)
     rom.close();
     close(ends[0]);
     close(ends[1]);
+}
+
+TEST(RomStream, AFileThatShrinksWhileItIsReadEndsThePassCleanly)
+{
+    TempDir dir;
+    const Bytes rom = filler(3 * RomStream::kBufferSize, 0xAD) + Bytes{0x40, 0x21, 0xD0};
+    const std::string path = dir.write("shrinking.smc", copierImage(rom));
+    RomStream stream;
+    ASSERT_TRUE(stream.open(path));
+    ASSERT_TRUE(stream.positionAtRomStart());
+    EXPECT_EQ(stream.read().size(), RomStream::kBufferSize);
+    ASSERT_EQ(truncate(path.c_str(), RomStream::kHeaderSize + RomStream::kBufferSize + 10), 0);
+    EXPECT_EQ(stream.read().size(), 10u);
+    EXPECT_TRUE(stream.read().empty());
+    EXPECT_FALSE(stream.failed());
 }
 
 // ROM data larger than several reads, with both patterns planted across every
@@ -114,34 +123,44 @@ Bytes dataAcrossReadBoundaries()
     return rom;
 }
 
-TEST(RomStream, FileAndMemoryGiveTheSameEntriesAcrossReadBoundaries)
+TEST(RomStream, ScanningTheFileGivesTheReferenceEntriesAcrossReadBoundaries)
 {
     TempDir dir;
     const Bytes rom = dataAcrossReadBoundaries();
     const std::string path = dir.write("big.smc", copierImage(rom, patternHeader()));
 
-    for (const ScanFunction scan : {scanFixes, scanSpeedHacks}) {
+    for (const ScanKind kind : {ScanKind::Fixes, ScanKind::SpeedHacks}) {
         RomStream file;
         ASSERT_TRUE(file.open(path));
         ASSERT_TRUE(file.positionAtRomStart());
-        RecordingWriter fromFile;
-        ASSERT_EQ(scan(file, 16, fromFile), ScanResult::Complete);
-        EXPECT_EQ(file.offset(), rom.size());
+        ScanCore core(kind, 16);
+        Outcome fromFile;
+        ASSERT_EQ(scanStream(file, core, record, &fromFile), StreamEnd::Complete);
+        EXPECT_EQ(core.offset(), 0u) << "the core is left ready for a new scan";
 
-        MemorySource memory(rom);
-        RecordingWriter fromMemory;
-        ASSERT_EQ(scan(memory, 16, fromMemory), ScanResult::Complete);
-
-        EXPECT_EQ(fromFile.text, fromMemory.text);
+        EXPECT_EQ(fromFile, reference::scan(kind, rom, 16));
         for (std::size_t k = 1; k <= 5; ++k) {
-            const bool fixes = scan == scanFixes;
-            const PatchEntry planted = fixes
+            const PatchEntry planted = kind == ScanKind::Fixes
                 ? PatchEntry{k * RomStream::kBufferSize - k + 3, 2, {0xEA, 0xEA}}
                 : PatchEntry{k * RomStream::kBufferSize + 100 - k + 3, 2, {0x42, 0x1B}};
             EXPECT_NE(std::find(fromFile.entries.begin(), fromFile.entries.end(), planted), fromFile.entries.end())
                 << std::hex << planted.romOffset;
         }
     }
+}
+
+TEST(RomStream, ABranchInTheLastByteIsReportedAfterTheLastRead)
+{
+    TempDir dir;
+    const std::string path =
+        dir.write("cut.smc", copierImage(filler(RomStream::kBufferSize - 3, 0) + Bytes{0xAD, 0x40, 0x21, 0xF0}));
+    RomStream file;
+    ASSERT_TRUE(file.open(path));
+    ASSERT_TRUE(file.positionAtRomStart());
+    ScanCore core(ScanKind::Fixes, 16);
+    Outcome outcome;
+    EXPECT_EQ(scanStream(file, core, record, &outcome), StreamEnd::BranchCutShort);
+    EXPECT_TRUE(outcome.entries.empty());
 }
 
 } // namespace

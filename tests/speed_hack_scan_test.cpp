@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "opcodes_65c816.h"
 #include "recording_writer.h"
-#include "scan/speed_hack_scan.h"
 
 namespace tevrin::testing {
 namespace {
@@ -25,7 +25,7 @@ class SpeedHackScanTable : public ::testing::TestWithParam<HackCase> {};
 TEST_P(SpeedHackScanTable, WritesExactlyTheExpectedEntries)
 {
     const HackCase& c = GetParam();
-    EXPECT_EQ(scanText(scanSpeedHacks, c.rom, c.hackRange), c.expected);
+    expectReport(ScanKind::SpeedHacks, c.rom, c.hackRange, c.expected);
 }
 
 const Bytes kLdaFlag = {0xAD, 0x10, 0x42};
@@ -85,35 +85,51 @@ INSTANTIATE_TEST_SUITE_P(SpeedHacks, SpeedHackScanTable, ::testing::Values(
     HackCase{"BranchByteLastAfterOpcode", 40, Bytes{0xAD, 0x10}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every short relative branch; BRL (relative long) is not one.
+const std::set<int>& loopBranches()
+{
+    static const std::set<int> branches = opcodesOf({{"BPL", "relative"}, {"BMI", "relative"}, {"BVC", "relative"},
+        {"BVS", "relative"}, {"BRA", "relative"}, {"BCC", "relative"}, {"BCS", "relative"}, {"BNE", "relative"},
+        {"BEQ", "relative"}});
+    return branches;
+}
+
 TEST(SpeedHackScan, EveryLoopBranchKeepsItsHighNibbleAndTheDisplacementsLowNibble)
 {
-    for (const int branch : {0x10, 0x30, 0x50, 0x70, 0x80, 0x90, 0xB0, 0xD0, 0xF0}) {
+    for (const int branch : loopBranches()) {
         for (int displacement = 0xF0; displacement <= 0xFF; ++displacement) {
             const Bytes rom = kLdaFlag + Bytes{static_cast<std::uint8_t>(branch), static_cast<std::uint8_t>(displacement)};
             char expected[16];
             std::snprintf(expected, sizeof expected, "3=42%02X,", (branch & 0xF0) | (displacement & 0x0F));
-            EXPECT_EQ(scanText(scanSpeedHacks, rom, 40), expected) << std::hex << branch << " " << displacement;
+            EXPECT_EQ(scanText(ScanKind::SpeedHacks, rom, 40), expected) << std::hex << branch << " " << displacement;
         }
     }
 }
 
 TEST(SpeedHackScan, OnlyTheNineRelativeBranchesCloseTheLoop)
 {
-    const std::set<int> loopBranches = {0x10, 0x30, 0x50, 0x70, 0x80, 0x90, 0xB0, 0xD0, 0xF0};
     for (int opcode = 0; opcode < 256; ++opcode) {
         const Bytes rom = kLdaFlag + Bytes{static_cast<std::uint8_t>(opcode), 0xFE};
-        EXPECT_EQ(!scanText(scanSpeedHacks, rom, 0).empty(), loopBranches.count(opcode) == 1)
+        EXPECT_EQ(!scanText(ScanKind::SpeedHacks, rom, 0).empty(), loopBranches().count(opcode) == 1)
             << "opcode 0x" << std::hex << opcode;
     }
 }
 
 TEST(SpeedHackScan, StartsAMatchOnExactlyTheFlagReadOpcodes)
 {
-    const std::set<int> flagRead = {0xA0, 0xA2, 0xA9, 0xAC, 0xAD, 0xAE, 0xAF, 0xB9, 0xBC, 0xBD, 0xBE, 0xC9, 0xCD,
-        0xCF, 0xD9, 0xDD};
+    // Loads and compares with an absolute, immediate or long operand; unlike
+    // the port table, no stores, no CPX or CPY, and LDA and CMP long are in.
+    const std::set<int> flagRead = opcodesOf({
+        {"LDY", "immediate"}, {"LDX", "immediate"}, {"LDA", "immediate"},
+        {"LDY", "absolute"}, {"LDA", "absolute"}, {"LDX", "absolute"}, {"LDA", "absolute long"},
+        {"LDA", "absolute,Y"}, {"LDY", "absolute,X"}, {"LDA", "absolute,X"}, {"LDX", "absolute,Y"},
+        {"CMP", "immediate"}, {"CMP", "absolute"}, {"CMP", "absolute long"}, {"CMP", "absolute,Y"},
+        {"CMP", "absolute,X"},
+    });
+    ASSERT_EQ(flagRead.size(), 16u);
     for (int opcode = 0; opcode < 256; ++opcode) {
         const Bytes rom = {static_cast<std::uint8_t>(opcode), 0x10, 0x42, 0x10, 0xFB};
-        EXPECT_EQ(scanText(scanSpeedHacks, rom, 40), flagRead.count(opcode) ? "3=421B," : "")
+        EXPECT_EQ(scanText(ScanKind::SpeedHacks, rom, 40), flagRead.count(opcode) ? "3=421B," : "")
             << "opcode 0x" << std::hex << opcode;
     }
 }
