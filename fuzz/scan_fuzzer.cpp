@@ -23,6 +23,7 @@
 #include "scan/scan_core.h"
 #include "tests/fixtures.h"
 #include "tests/reference_scan.h"
+#include "tests/split_feed.h"
 
 namespace {
 
@@ -41,27 +42,9 @@ void require(bool holds, const char* what, std::uint64_t offset = 0)
         fail(what, offset);
 }
 
-using reference::Outcome;
-
-void record(void* outcome, const PatchEntry& entry)
-{
-    static_cast<Outcome*>(outcome)->entries.push_back(entry);
-}
-
-// The core fed the data cut at the given offsets, in increasing order.
-Outcome runSplit(ScanKind kind, Rom rom, std::int32_t range, const std::vector<std::size_t>& cuts)
-{
-    Outcome outcome;
-    ScanCore core(kind, range);
-    std::size_t from = 0;
-    for (const std::size_t cut : cuts) {
-        core.feed(rom.data() + from, cut - from, record, &outcome);
-        from = cut;
-    }
-    core.feed(rom.data() + from, rom.size() - from, record, &outcome);
-    outcome.end = core.finish();
-    return outcome;
-}
+using testing::Outcome;
+using testing::record;
+using testing::scanSplit;
 
 std::vector<std::size_t> everyByte(Rom rom)
 {
@@ -279,11 +262,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Outcome expected = reference::scan(kind, rom, ranges[i]);
         pass.check(rom, expected);
 
-        require(runSplit(kind, rom, ranges[i], {}) == expected, "the core differs from the reference");
-        require(runSplit(kind, rom, ranges[i], everyByte(rom)) == expected, "the core fed byte by byte differs");
-        require(runSplit(kind, rom, ranges[i], cutsAtThePattern(rom, pass.shape)) == expected,
+        require(scanSplit(kind, rom, ranges[i], {}) == expected, "the core differs from the reference");
+        require(scanSplit(kind, rom, ranges[i], everyByte(rom)) == expected, "the core fed byte by byte differs");
+        require(scanSplit(kind, rom, ranges[i], cutsAtThePattern(rom, pass.shape)) == expected,
             "the core cut inside the pattern differs");
-        require(runSplit(kind, rom, ranges[i], unevenChunks(rom, chunkPattern)) == expected,
+        require(scanSplit(kind, rom, ranges[i], unevenChunks(rom, chunkPattern)) == expected,
             "the core fed in uneven chunks differs");
         require(runFromFile(kind, rom, ranges[i]) == expected, "the file stream differs from the reference");
     }
