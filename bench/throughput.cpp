@@ -104,48 +104,43 @@ struct Image {
     std::string name;
     Rom rom;
     std::filesystem::path path;
-    // The yardstick's time per iteration, with the iteration count, one figure per run.
-    std::vector<std::pair<benchmark::IterationCount, double>> yardstickRuns;
 };
-
-// The median of the yardstick's repetitions; the shorter runs that the library
-// makes first, to choose the iteration count, are left out.
-double yardstickSeconds(const Image& image)
-{
-    benchmark::IterationCount most = 0;
-    for (const auto& run : image.yardstickRuns)
-        most = std::max(most, run.first);
-    std::vector<double> seconds;
-    for (const auto& [iterations, time] : image.yardstickRuns)
-        if (iterations == most)
-            seconds.push_back(time);
-    if (seconds.empty())
-        return 0;
-    std::nth_element(seconds.begin(), seconds.begin() + static_cast<long>(seconds.size() / 2), seconds.end());
-    return seconds[seconds.size() / 2];
-}
 
 void countEntry(void* count, const tevrin::PatchEntry&)
 {
     ++*static_cast<std::uint64_t*>(count);
 }
 
-// Times the loop body by hand, to set the rate and the ratio to the image's yardstick.
-void timeRuns(benchmark::State& state, Image& image, const std::function<bool()>& body, bool isYardstick = false)
+bool readTwice(const Image& image);
+
+double secondsFor(const std::function<bool()>& body, bool& ok)
 {
     const auto start = Clock::now();
+    ok = body() && ok;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Times the body alone, and the yardstick right before it in every iteration,
+// so that both see the same load on a shared machine; x_yardstick is the ratio
+// of the two totals.
+void timeRuns(benchmark::State& state, const Image& image, const std::function<bool()>& body, bool withYardstick)
+{
+    double bodyTotal = 0;
+    double yardstickTotal = 0;
+    bool ok = true;
     for (auto _ : state) {
-        if (!body()) {
-            state.SkipWithError("failed");
-            return;
-        }
+        if (withYardstick)
+            yardstickTotal += secondsFor([&image] { return readTwice(image); }, ok);
+        const double seconds = secondsFor(body, ok);
+        bodyTotal += seconds;
+        state.SetIterationTime(seconds);
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count() /
-        static_cast<double>(state.iterations());
-    if (isYardstick)
-        image.yardstickRuns.emplace_back(state.iterations(), seconds);
-    if (const double yardstick = yardstickSeconds(image); yardstick > 0)
-        state.counters["x_yardstick"] = seconds / yardstick;
+    if (!ok) {
+        state.SkipWithError("failed");
+        return;
+    }
+    if (withYardstick)
+        state.counters["x_yardstick"] = bodyTotal / yardstickTotal;
     state.counters["MB"] = benchmark::Counter(static_cast<double>(image.rom.size()) / 1e6,
         benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -205,13 +200,13 @@ bool wholeRun(const Image& image)
 void registerImage(Image& image)
 {
     using tevrin::ScanKind;
-    const auto add = [&image](const std::string& what, std::function<bool()> body, bool isYardstick = false) {
+    const auto add = [&image](const std::string& what, std::function<bool()> body, bool withYardstick = true) {
         benchmark::RegisterBenchmark((image.name + "/" + what).c_str(),
-            [&image, body, isYardstick](benchmark::State& state) { timeRuns(state, image, body, isYardstick); })
+            [&image, body, withYardstick](benchmark::State& state) { timeRuns(state, image, body, withYardstick); })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseManualTime();
     };
-    add("yardstick: read twice", [&image] { return readTwice(image); }, true);
+    add("yardstick: read twice", [&image] { return readTwice(image); }, false);
     add("whole run (both passes)", [&image] { return wholeRun(image); });
     add("fix pass", [&image] { return filePass(image, ScanKind::Fixes, 16); });
     add("speed-hack pass", [&image] { return filePass(image, ScanKind::SpeedHacks, 40); });
@@ -247,14 +242,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     std::vector<Image> images;
     if (argc > 1) {
-        images.push_back({"corpus", folderRom(argv[1]), {}, {}});
+        images.push_back({"corpus", folderRom(argv[1]), {}});
         if (images.back().rom.empty()) {
             std::cerr << "no ROM images (*.smc larger than 512 bytes) in " << argv[1] << "\n";
             return 1;
         }
     } else {
-        images.push_back({"random", randomRom(), {}, {}});
-        images.push_back({"dense", patternDenseRom(), {}, {}});
+        images.push_back({"random", randomRom(), {}});
+        images.push_back({"dense", patternDenseRom(), {}});
     }
     for (Image& image : images) {
         image.path = writeImage(image.rom, image.name);

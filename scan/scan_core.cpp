@@ -65,15 +65,30 @@ const std::uint8_t* findBranch(const std::uint8_t* at, const std::uint8_t* end)
 }
 
 // The first high address byte in [at + 1, end) right after a low one, or end.
+// Four vectors a round, so that one test of their union passes over 64 bytes.
+// (Testing for the high byte alone first is faster on programs but slower on
+// random bytes, where a 64-byte round holds a high byte every fifth time.)
 template <typename Rules>
 const std::uint8_t* findAddress(const std::uint8_t* at, const std::uint8_t* end)
 {
+    const auto pairsAt = [](const std::uint8_t* high) {
+        return Rules::isLowByte(load(high - 1)) & (load(high) == Rules::kHighByte);
+    };
     const std::uint8_t* high = at + 1;
-    for (; end - high >= static_cast<std::ptrdiff_t>(2 * kLanes); high += 2 * kLanes) {
-        const auto first = Rules::isLowByte(load(high - 1)) & (load(high) == Rules::kHighByte);
-        const auto second = Rules::isLowByte(load(high + kLanes - 1)) & (load(high + kLanes) == Rules::kHighByte);
-        if (anyLane(first | second))
-            return high + (anyLane(first) ? firstLane(first) : kLanes + firstLane(second));
+    for (; end - high >= static_cast<std::ptrdiff_t>(4 * kLanes); high += 4 * kLanes) {
+        const auto a = pairsAt(high);
+        const auto b = pairsAt(high + kLanes);
+        const auto c = pairsAt(high + 2 * kLanes);
+        const auto d = pairsAt(high + 3 * kLanes);
+        if (anyLane(a | b | c | d)) {
+            if (anyLane(a))
+                return high + firstLane(a);
+            if (anyLane(b))
+                return high + kLanes + firstLane(b);
+            if (anyLane(c))
+                return high + 2 * kLanes + firstLane(c);
+            return high + 3 * kLanes + firstLane(d);
+        }
     }
     for (; high < end; ++high)
         if (Rules::isLowByte(high[-1]) && *high == Rules::kHighByte)

@@ -33,40 +33,20 @@ inline bool countInWindow(WindowCounter& counter, std::int32_t range)
     return true;
 }
 
-inline bool isPortAccessOpcode(std::uint8_t b)
-{
-    switch (b) {
-    case 0x8C: case 0x8D: case 0x8E: case 0x8F: case 0x99: case 0x9D: case 0x9F: // stores
-    case 0xA0: case 0xA2: case 0xA9: case 0xAC: case 0xAD: case 0xAE:             // loads
-    case 0xB9: case 0xBC: case 0xBD: case 0xBE:
-    case 0xC0: case 0xC9: case 0xCC: case 0xCD: case 0xD9: case 0xDD: case 0xE0: case 0xEC: // compares
-        return true;
-    default:
-        return false;
-    }
-}
+// The opcode tables, as 256-entry tables so that the reference runs about as
+// fast as a plain byte-at-a-time scanner can, for the benchmark's comparison.
+inline constexpr OpcodeTable kPortAccessOpcodes = makeOpcodeTable({
+    0x8C, 0x8D, 0x8E, 0x8F, 0x99, 0x9D, 0x9F,                   // stores
+    0xA0, 0xA2, 0xA9, 0xAC, 0xAD, 0xAE, 0xB9, 0xBC, 0xBD, 0xBE, // loads
+    0xC0, 0xC9, 0xCC, 0xCD, 0xD9, 0xDD, 0xE0, 0xEC,             // compares
+});
+inline constexpr OpcodeTable kFlagReadOpcodes = makeOpcodeTable({
+    0xA0, 0xA2, 0xA9, 0xAC, 0xAD, 0xAE, 0xAF, 0xB9, 0xBC, 0xBD, 0xBE, // loads
+    0xC9, 0xCD, 0xCF, 0xD9, 0xDD,                                     // compares
+});
+inline constexpr OpcodeTable kLoopBranches = makeOpcodeTable({0x10, 0x30, 0x50, 0x70, 0x80, 0x90, 0xB0, 0xD0, 0xF0});
 
-inline bool isFlagReadOpcode(std::uint8_t b)
-{
-    switch (b) {
-    case 0xA0: case 0xA2: case 0xA9: case 0xAC: case 0xAD: case 0xAE: case 0xAF: // loads
-    case 0xB9: case 0xBC: case 0xBD: case 0xBE:
-    case 0xC9: case 0xCD: case 0xCF: case 0xD9: case 0xDD:                       // compares
-        return true;
-    default:
-        return false;
-    }
-}
-
-inline bool isLoopBranch(std::uint8_t b)
-{
-    switch (b) {
-    case 0x10: case 0x30: case 0x50: case 0x70: case 0x80: case 0x90: case 0xB0: case 0xD0: case 0xF0:
-        return true;
-    default:
-        return false;
-    }
-}
+inline bool isLoopBranch(std::uint8_t b) { return kLoopBranches[b]; }
 
 inline Outcome scanFixes(std::span<const std::uint8_t> rom, std::int32_t fixRange)
 {
@@ -77,7 +57,7 @@ inline Outcome scanFixes(std::span<const std::uint8_t> rom, std::int32_t fixRang
         const std::uint8_t b = rom[i];
         switch (state) {
         case ScanState::FIND_SPC:
-            if (isPortAccessOpcode(b))
+            if (kPortAccessOpcodes[b])
                 state = ScanState::FOUND_SPC_OP;
             break;
         case ScanState::FOUND_SPC_OP:
@@ -119,7 +99,7 @@ inline Outcome scanSpeedHacks(std::span<const std::uint8_t> rom, std::int32_t ha
         const std::uint8_t b = rom[i];
         switch (state) {
         case ScanState::FIND_VBLANK:
-            if (isFlagReadOpcode(b))
+            if (kFlagReadOpcodes[b])
                 state = ScanState::FOUND_POTENTIAL_OP;
             break;
         case ScanState::FOUND_POTENTIAL_OP:
@@ -129,7 +109,7 @@ inline Outcome scanSpeedHacks(std::span<const std::uint8_t> rom, std::int32_t ha
             state = b == 0x42 ? ScanState::FOUND_0x42 : ScanState::FIND_VBLANK;
             break;
         case ScanState::FOUND_0x42:
-            if (isLoopBranch(b)) {
+            if (kLoopBranches[b]) {
                 loopOp = b;
                 counter = 0;
                 state = ScanState::FIND_VBLANK;
