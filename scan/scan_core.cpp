@@ -12,6 +12,13 @@
 
 #include "scan/scan_core.h"
 
+// Vectors are passed between functions of this file only, so that GCC's note
+// that their calling convention differs on targets without a vector unit (i686
+// without SSE) does not concern us.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include <cstring>
 
 #include "scan/scan_rules.h"
