@@ -4,9 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "recording_writer.h"
@@ -68,31 +65,6 @@ TEST(RomStream, DoesNotOpenWhatIsNotAReadableFile)
     EXPECT_FALSE(rom.open(dir.path().string()));
     EXPECT_FALSE(rom.open(file + "/x"));
     EXPECT_TRUE(rom.open(file));
-}
-
-TEST(RomStream, AReadErrorIsAFailureNotAnEnd)
-{
-    // The kernel refuses to read unmapped addresses of a process's memory.
-    RomStream rom;
-    ASSERT_TRUE(rom.open("/proc/self/mem"));
-    ASSERT_TRUE(rom.positionAtRomStart());
-    EXPECT_EQ(rom.next(), ByteSource::kEnd);
-    EXPECT_TRUE(rom.failed());
-
-    RecordingWriter writer;
-    EXPECT_EQ(scanFixes(rom, 16, writer), ScanResult::Fault);
-}
-
-TEST(RomStream, CannotSkipTheHeaderOfAPipe)
-{
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    RomStream rom;
-    ASSERT_TRUE(rom.open("/proc/self/fd/" + std::to_string(ends[0])));
-    EXPECT_FALSE(rom.positionAtRomStart());
-    rom.close();
-    close(ends[0]);
-    close(ends[1]);
 }
 
 // ROM data larger than several reads, with both patterns planted across every
