@@ -48,6 +48,14 @@ exactly. tevrin only reads the images; it never changes them.")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtevrin0)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+# dpkg runs ldconfig through this trigger. CPack would add postinst and postrm
+# scripts that call ldconfig themselves, which Debian no longer wants; naming
+# scripts that do not exist stops that, and CPack adds only the files that do.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_SOURCE_DIR}/cmake/debian/triggers
+  ${PROJECT_BINARY_DIR}/debian/no-scripts/postinst
+  ${PROJECT_BINARY_DIR}/debian/no-scripts/postrm
+)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "library that finds wait-loop patches in Super NES ROM data
 libtevrin scans Super NES ROM data for the two kinds of busy-wait loop that
 the tevrin tool reports (waits on the sound CPU's ports, and waits for the
