@@ -40,6 +40,10 @@ set_target_properties(tevrin_shared PROPERTIES
   DEFINE_SYMBOL TEVRIN_BUILDING_DLL
 )
 set_target_properties(tevrin_static PROPERTIES EXPORT_NAME tevrin_static)
+if(MINGW)
+  # One self-contained DLL, like the tool: no MinGW runtime DLLs to ship with it.
+  target_link_options(tevrin_shared PRIVATE -static)
+endif()
 
 # The same names as find_package(tevrin) gives, for a project that vendors tevrin.
 add_library(tevrin::tevrin ALIAS tevrin_shared)
