@@ -1,7 +1,7 @@
 #pragma once
 
 #include "rom/byte_source.h"
-#include "tevrin/scan.h"
+#include "tevrin/scan_types.h"
 
 namespace tevrin {
 
