@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tevrin/scan.h"
+#include "tevrin/scan_types.h"
 
 namespace tevrin {
 

@@ -1,6 +1,8 @@
+#include "cli/binary_stdout.h"
 #include "cli/run.h"
 
 int main(int argc, char* argv[])
 {
+    tevrin::useBinaryStdout();
     return tevrin::run(argc, argv);
 }

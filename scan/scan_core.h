@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "scan/scan_state.h"
-#include "tevrin/scan.h"
+#include "tevrin/scan_types.h"
 
 namespace tevrin {
 

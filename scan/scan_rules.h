@@ -11,14 +11,14 @@
 #include <cstdint>
 
 #include "scan/scan_state.h"
-#include "tevrin/scan.h"
+#include "tevrin/scan_types.h"
 
 namespace tevrin {
 
 // What the displacement byte of a recognised branch leads to.
 struct BranchOutcome {
     bool patched = false;
-    PatchEntry entry;
+    PatchEntry entry{};
     bool windowReopens = false; // not the loop after all: look on for another branch
 };
 

@@ -43,15 +43,7 @@ TEST_F(Tevrin, ReportsBothSectionsOfAnImage)
 
 TEST_F(Tevrin, WindowSizesReachTheirOwnScan)
 {
-    // Fourteen bytes between the address and the branch: too many for a window of 0 or 11.
-    Bytes rom(3 + 14 + 5 + 14 + 2, 0xEA);
-    const Bytes start = {0xAD, 0x40, 0x21};
-    const Bytes middle = {0xD0, 0xFE, 0xAD, 0x10, 0x42};
-    const Bytes end = {0x10, 0xFB};
-    std::copy(start.begin(), start.end(), rom.begin());
-    std::copy(middle.begin(), middle.end(), rom.begin() + 3 + 14);
-    std::copy(end.begin(), end.end(), rom.end() - 2);
-    write("w.smc", copierImage(rom));
+    write("w.smc", windowImage());
     const std::string fixEntry = "11=EAEA,";
     const std::string hackEntry = "24=421B,";
     expectRun({"16", "0", "w.smc"},
@@ -62,7 +54,7 @@ TEST_F(Tevrin, WindowSizesReachTheirOwnScan)
 
 TEST_F(Tevrin, WritesEndOfFileWhereABranchLacksItsDisplacement)
 {
-    write("cut.smc", copierImage({0xAD, 0x10, 0x42, 0xAD, 0x40, 0x21, 0xD0}));
+    write("cut.smc", cutImage());
     expectRun({"16", "40", "cut.smc"},
         kBanner + sizes("16", "40") + fixes("cut.smc", kEndOfFile) + hacks("cut.smc", kEndOfFile) + kFinished, 0);
 }

@@ -38,10 +38,8 @@ protected:
     HostileInput()
     {
         write("empty.smc", {});
-        Bytes oneShortOfAHeader = patternHeader();
-        oneShortOfAHeader.pop_back();
-        write("short.smc", oneShortOfAHeader);
-        write("ff.smc", Bytes(512 + 4096, 0xFF));
+        write("short.smc", oneShortOfAHeaderImage());
+        write("ff.smc", allFFImage());
         std::filesystem::create_directory(folder_ / "roms");
         for (const char* name : {"game.smc", "-game.smc", "my game.smc", "new\nline.smc", "%n%s.smc"})
             write(name, gameImage());
@@ -77,11 +75,8 @@ TEST_F(HostileInput, EveryCaseGivesItsExactReportAndStatus)
 
 TEST_F(HostileInput, AReaderThatGoesAwayEndsTheRunWithoutAHang)
 {
-    // A report far larger than a pipe holds, so the tool is still writing when the reader leaves.
-    Bytes rom;
-    for (int i = 0; i < 20000; ++i)
-        rom.insert(rom.end(), {0xAD, 0x40, 0x21, 0xD0, 0xFE});
-    write("many.smc", copierImage(rom));
+    // The tool is still writing when the reader leaves.
+    write("many.smc", manyFixesImage());
     const RunResult result = run({"16", "40", "many.smc"}, Output::GoneReader);
     EXPECT_EQ(result.out, kBanner.substr(0, 10));
     if (result.status == 128 + SIGPIPE) {

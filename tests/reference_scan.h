@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "scan/scan_state.h"
-#include "tevrin/scan.h"
+#include "tevrin/scan_types.h"
 
 namespace tevrin::reference {
 

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,44 @@ TEST(RomScan, TellsWhenTheDataEndsOnABranchOpcode)
     collect(kRom, ScanKind::Fixes, 16, &end);
     EXPECT_EQ(end, ScanEnd::Complete);
     EXPECT_EQ(scanRom(nullptr, 0, ScanKind::SpeedHacks, 40, [](PatchEntry) { FAIL(); }), ScanEnd::Complete);
+    EXPECT_EQ(scanRom(kRom.data(), 4, ScanKind::Fixes, 16, nullptr), ScanEnd::BranchCutShort);
+}
+
+TEST(RomScan, RefusesNullDataWithASizeAndUnknownKinds)
+{
+    EXPECT_EQ(scanRom(nullptr, 1, ScanKind::Fixes, 16, [](PatchEntry) { FAIL(); }), ScanEnd::InvalidArgument);
+    EXPECT_EQ(scanRom(kRom, static_cast<ScanKind>(2), 16, [](PatchEntry) { FAIL(); }), ScanEnd::InvalidArgument);
+}
+
+TEST(RomScan, HandsBackWhatTheCallbackThrowsOnceTheScanIsOver)
+{
+    int calls = 0;
+    EXPECT_THROW(scanRom(kRom, ScanKind::Fixes, 16,
+                     [&calls](PatchEntry) {
+                         ++calls;
+                         throw std::runtime_error("enough");
+                     }),
+        std::runtime_error);
+    EXPECT_EQ(calls, 1) << "the entries after the exception are dropped";
+}
+
+TEST(RomScan, StreamsWithAScannerThatStartsOverAfterFinish)
+{
+    for (const ScanKind kind : {ScanKind::Fixes, ScanKind::SpeedHacks}) {
+        Scanner scanner(kind, 40);
+        ASSERT_TRUE(scanner);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<PatchEntry> streamed;
+            for (const std::uint8_t& b : kRom)
+                scanner.feed(&b, 1, [&streamed](PatchEntry entry) { streamed.push_back(entry); });
+            EXPECT_EQ(scanner.finish(), ScanEnd::Complete);
+            EXPECT_EQ(streamed, collect(kRom, kind, 40));
+        }
+    }
+    Scanner unknown(static_cast<ScanKind>(2), 16);
+    EXPECT_FALSE(unknown);
+    unknown.feed(kRom.data(), kRom.size(), [](PatchEntry) { FAIL(); });
+    EXPECT_EQ(unknown.finish(), ScanEnd::InvalidArgument);
 }
 
 TEST(RomScan, TakesAPointerAndASize)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -9,6 +10,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tool_command.h"
 
 namespace tevrin::testing {
 namespace {
@@ -44,7 +47,7 @@ std::string slurp(const std::filesystem::path& file)
             _exit(122);
         close(out);
     }
-    execv(argv[0], argv);
+    execvp(argv[0], argv);
     _exit(123);
 }
 
@@ -55,7 +58,7 @@ RunResult runTevrin(const std::vector<std::string>& args, const std::filesystem:
     const std::filesystem::path outFile = folder.parent_path() / (folder.filename().string() + ".stdout");
     const std::filesystem::path errFile = folder.parent_path() / (folder.filename().string() + ".stderr");
 
-    std::vector<std::string> words = {TEVRIN_BINARY};
+    std::vector<std::string> words(std::begin(kToolCommand), std::end(kToolCommand));
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words)

@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "fixture_images.h"
 #include "fixtures.h"
 #include "run_tevrin.h"
 
 namespace tevrin::testing {
 
-using Bytes = std::vector<std::uint8_t>;
 using Args = std::vector<std::string>;
 
 inline const std::string kBanner = "\n----------------------------------------------------"
@@ -49,19 +49,6 @@ inline std::string hacks(const std::string& name, const std::string& entries)
 inline std::string notFound(const std::string& name)
 {
     return "File not found: " + name + " ";
-}
-
-// Header full of both patterns (never reported), then two fixes and one speed hack.
-inline Bytes gameImage()
-{
-    Bytes rom(0x120, 0);
-    const auto plant = [&rom](std::size_t at, const Bytes& bytes) {
-        std::copy(bytes.begin(), bytes.end(), rom.begin() + static_cast<long>(at));
-    };
-    plant(0x10, {0xAD, 0x40, 0x21, 0xD0, 0xFE});  // LDA $2140 / BNE back
-    plant(0x20, {0xAD, 0x10, 0x42, 0x10, 0xFB});  // LDA $4210 / BPL back
-    plant(0x100, {0x8D, 0x41, 0x21, 0xF0, 0x05}); // STA $2141 / BEQ forward
-    return copierImage(rom, patternHeader());
 }
 
 inline const std::string kGameFixes = "13=EAEA,103=80,";

@@ -1,49 +1,154 @@
-#pragma once
+#ifndef TEVRIN_SCAN_H
+#define TEVRIN_SCAN_H
 
-// Finds the patches for sound-port waits (Fixes) and vertical-blank waits
-// (Speed Hacks) in ROM data that is already in memory, for programs such as
-// emulators that want them at load time. The tevrin tool runs the same scans.
+// The C++ layer over the C API in tevrin.h: header-only, C++11 and later, with
+// the callback as a template parameter (a lambda, a function, any callable
+// taking a PatchEntry). An exception thrown by the callback never crosses the
+// C library: it is held, later entries are dropped, and it is rethrown when
+// the call returns. Code built without exceptions works the same way.
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <type_traits>
+
+#include <tevrin.h>
+#include <tevrin/scan_types.h>
+
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS) || defined(_CPPUNWIND)
+#include <exception>
+#define TEVRIN_DETAIL_EXCEPTIONS 1
+#endif
+
+#if (__cplusplus >= 202002L || (defined(_MSVC_LANG) && _MSVC_LANG >= 202002L)) && defined(__has_include)
+#if __has_include(<span>)
 #include <span>
+#endif
+#endif
 
 namespace tevrin {
+namespace detail {
 
-// Bytes to write at a ROM offset: one (0x80) or two (0xEA 0xEA, 0x42 yy, 0xDB yy).
-struct PatchEntry {
-    std::uint64_t romOffset = 0;
-    std::uint8_t length = 0;
-    std::uint8_t bytes[2] = {};
+// Turns each C entry into a PatchEntry for the callable. The two builds get
+// different names, so that code with and without exceptions can share a program.
+#ifdef TEVRIN_DETAIL_EXCEPTIONS
+inline namespace with_exceptions {
+#else
+inline namespace without_exceptions {
+#endif
 
-    bool operator==(const PatchEntry&) const = default;
+template <typename OnEntry>
+class EntryForwarder {
+public:
+    explicit EntryForwarder(OnEntry& onEntry) : onEntry_(onEntry) {}
+
+    static void call(const tevrin_entry* entry, void* user)
+    {
+        EntryForwarder& self = *static_cast<EntryForwarder*>(user);
+        // The length is 1 or 2; saying so spares loops over the bytes false warnings.
+        const std::uint8_t length = entry->length == 1 ? 1 : 2;
+        const PatchEntry patch = {entry->rom_offset, length, {entry->bytes[0], entry->bytes[1]}};
+#ifdef TEVRIN_DETAIL_EXCEPTIONS
+        if (self.failure_)
+            return;
+        try {
+            self.onEntry_(patch);
+        } catch (...) {
+            self.failure_ = std::current_exception();
+        }
+#else
+        self.onEntry_(patch);
+#endif
+    }
+
+    // Rethrows what the callable threw, if anything.
+    ScanEnd result(tevrin_result result) const
+    {
+#ifdef TEVRIN_DETAIL_EXCEPTIONS
+        if (failure_)
+            std::rethrow_exception(failure_);
+#endif
+        return static_cast<ScanEnd>(result);
+    }
+
+private:
+    OnEntry& onEntry_;
+#ifdef TEVRIN_DETAIL_EXCEPTIONS
+    std::exception_ptr failure_;
+#endif
 };
 
-enum class ScanKind {
-    Fixes,      // BEQ/BNE after an access to $2140-$2143 becomes BRA (80) or two NOPs (EAEA)
-    SpeedHacks, // short backward branch after a read of $4210 becomes a WDM (42yy) or STP (DByy) marker
-};
+} // inline namespace
 
-// The window sizes the tool recommends: Fixes with 16, Speed Hacks with 40.
-inline constexpr std::int32_t kRecommendedFixRange = 16;
-inline constexpr std::int32_t kRecommendedHackRange = 40;
+template <typename OnEntry>
+using ForwarderFor = EntryForwarder<typename std::remove_reference<OnEntry>::type>;
 
-// How a scan ended: through all the data, or on a branch opcode in the last
-// byte whose displacement is missing (the tool reports "End of file." there).
-enum class ScanEnd { Complete, BranchCutShort };
+} // namespace detail
 
-using EntryCallback = std::function<void(PatchEntry)>;
-
-// Scans ROM data without its 512-byte copier header: ROM offset 0 is rom[0].
-// Calls onEntry with every entry the moment it is found, in increasing offset
-// order. `range` is the window size (see kRecommendedFixRange); any value is safe.
-ScanEnd scanRom(std::span<const std::uint8_t> rom, ScanKind kind, std::int32_t range, const EntryCallback& onEntry);
-
-inline ScanEnd scanRom(const std::uint8_t* data, std::size_t size, ScanKind kind, std::int32_t range,
-    const EntryCallback& onEntry)
+// Scans ROM data without its 512-byte copier header: ROM offset 0 is data[0].
+// Calls onEntry with every PatchEntry the moment it is found, in increasing
+// offset order. `range` is the window size (see kRecommendedFixRange); any value is safe.
+template <typename OnEntry>
+ScanEnd scanRom(const std::uint8_t* data, std::size_t size, ScanKind kind, std::int32_t range, OnEntry&& onEntry)
 {
-    return scanRom(std::span<const std::uint8_t>(data, size), kind, range, onEntry);
+    detail::ForwarderFor<OnEntry> forwarder(onEntry);
+    return forwarder.result(tevrin_scan(data, size, static_cast<tevrin_kind>(kind), range,
+        &detail::ForwarderFor<OnEntry>::call, &forwarder));
 }
 
+// Only how the scan ends.
+inline ScanEnd scanRom(const std::uint8_t* data, std::size_t size, ScanKind kind, std::int32_t range, std::nullptr_t)
+{
+    return static_cast<ScanEnd>(tevrin_scan(data, size, static_cast<tevrin_kind>(kind), range, nullptr, nullptr));
+}
+
+#ifdef __cpp_lib_span
+template <typename OnEntry>
+ScanEnd scanRom(std::span<const std::uint8_t> rom, ScanKind kind, std::int32_t range, OnEntry&& onEntry)
+{
+    return scanRom(rom.data(), rom.size(), kind, range, static_cast<OnEntry&&>(onEntry));
+}
+#endif
+
+// The same scan over data that arrives in pieces: feed them in order, then
+// finish. The entries are those of scanRom over all the pieces put together.
+class Scanner {
+public:
+    Scanner(ScanKind kind, std::int32_t range) : scanner_(tevrin_scanner_new(static_cast<tevrin_kind>(kind), range)) {}
+    ~Scanner() { tevrin_scanner_free(scanner_); }
+    Scanner(Scanner&& other) noexcept : scanner_(other.scanner_) { other.scanner_ = nullptr; }
+    Scanner& operator=(Scanner&& other) noexcept
+    {
+        if (this != &other) {
+            tevrin_scanner_free(scanner_);
+            scanner_ = other.scanner_;
+            other.scanner_ = nullptr;
+        }
+        return *this;
+    }
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+
+    // False when the kind is unknown or memory ran out; such a scanner ignores
+    // its feeds and finishes with ScanEnd::InvalidArgument.
+    explicit operator bool() const { return scanner_ != nullptr; }
+
+    template <typename OnEntry>
+    void feed(const std::uint8_t* bytes, std::size_t size, OnEntry&& onEntry)
+    {
+        detail::ForwarderFor<OnEntry> forwarder(onEntry);
+        tevrin_scanner_feed(scanner_, bytes, size, &detail::ForwarderFor<OnEntry>::call, &forwarder);
+        forwarder.result(TEVRIN_COMPLETE);
+    }
+
+    // Ends the data and readies the scanner for a new scan from offset 0.
+    ScanEnd finish() { return static_cast<ScanEnd>(tevrin_scanner_finish(scanner_, nullptr, nullptr)); }
+
+private:
+    tevrin_scanner* scanner_;
+};
+
 } // namespace tevrin
+
+#undef TEVRIN_DETAIL_EXCEPTIONS
+
+#endif // TEVRIN_SCAN_H

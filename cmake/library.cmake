@@ -1,0 +1,63 @@
+# The library programs link: libtevrin.so.0 (tevrin::tevrin) and libtevrin.a
+# (tevrin::tevrin_static), built from the C API and the scan core alone, with
+# every symbol hidden but the tevrin_* functions. Neither imposes a C++
+# standard, or anything else but the include folder, on the programs that use it.
+
+configure_file(${PROJECT_SOURCE_DIR}/include/tevrin/version.h.in ${PROJECT_BINARY_DIR}/include/tevrin/version.h @ONLY)
+
+set(TEVRIN_LIBRARY_SOURCES
+  ${PROJECT_SOURCE_DIR}/scan/c_api.cpp
+  ${PROJECT_SOURCE_DIR}/scan/scan_core.cpp
+)
+set(TEVRIN_PUBLIC_HEADERS
+  ${PROJECT_SOURCE_DIR}/include/tevrin/scan.h
+  ${PROJECT_SOURCE_DIR}/include/tevrin/scan_types.h
+  ${PROJECT_BINARY_DIR}/include/tevrin/version.h
+)
+
+add_library(tevrin_shared SHARED ${TEVRIN_LIBRARY_SOURCES})
+add_library(tevrin_static STATIC ${TEVRIN_LIBRARY_SOURCES})
+foreach(library tevrin_shared tevrin_static)
+  target_include_directories(${library}
+    PUBLIC
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+      $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+    PRIVATE ${PROJECT_SOURCE_DIR}
+  )
+  set_target_properties(${library} PROPERTIES
+    OUTPUT_NAME tevrin
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    # The static library links into shared-library cores too.
+    POSITION_INDEPENDENT_CODE ON
+  )
+endforeach()
+set_target_properties(tevrin_shared PROPERTIES
+  EXPORT_NAME tevrin
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR}
+  DEFINE_SYMBOL TEVRIN_BUILDING_DLL
+)
+set_target_properties(tevrin_static PROPERTIES EXPORT_NAME tevrin_static)
+if(MINGW)
+  # One self-contained DLL, like the tool: no MinGW runtime DLLs to ship with it.
+  target_link_options(tevrin_shared PRIVATE -static)
+endif()
+
+# The same names as find_package(tevrin) gives, for a project that vendors tevrin.
+add_library(tevrin::tevrin ALIAS tevrin_shared)
+add_library(tevrin::tevrin_static ALIAS tevrin_static)
+
+# Linking libtevrin.a into a C program takes the C++ runtime as well: the
+# libraries the C++ compiler links by default and the C compiler does not.
+# tevrin.pc lists them in Libs.private; the CMake target links them.
+set(TEVRIN_CXX_RUNTIME "")
+foreach(library IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
+  if(NOT library IN_LIST CMAKE_C_IMPLICIT_LINK_LIBRARIES AND NOT library IN_LIST TEVRIN_CXX_RUNTIME)
+    list(APPEND TEVRIN_CXX_RUNTIME ${library})
+  endif()
+endforeach()
+target_link_libraries(tevrin_static INTERFACE ${TEVRIN_CXX_RUNTIME})
+list(TRANSFORM TEVRIN_CXX_RUNTIME PREPEND "-l" OUTPUT_VARIABLE TEVRIN_PC_LIBS_PRIVATE)
+list(JOIN TEVRIN_PC_LIBS_PRIVATE " " TEVRIN_PC_LIBS_PRIVATE)

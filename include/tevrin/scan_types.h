@@ -1,0 +1,48 @@
+#ifndef TEVRIN_SCAN_TYPES_H
+#define TEVRIN_SCAN_TYPES_H
+
+// The values the scans deal in, for C++11 and later. The library's scan core
+// hands out these very types, so a program (or a test) can use the core and
+// the C++ layer in tevrin/scan.h side by side.
+
+#include <cstdint>
+
+namespace tevrin {
+
+// Bytes to write at a ROM offset: one (0x80) or two (0xEA 0xEA, 0x42 yy, 0xDB yy).
+// An aggregate, so PatchEntry{} is all zeros and PatchEntry{offset, 1, {0x80, 0}} works.
+struct PatchEntry {
+    std::uint64_t romOffset;
+    std::uint8_t length;
+    std::uint8_t bytes[2];
+};
+
+inline bool operator==(const PatchEntry& a, const PatchEntry& b)
+{
+    return a.romOffset == b.romOffset && a.length == b.length && a.bytes[0] == b.bytes[0] && a.bytes[1] == b.bytes[1];
+}
+
+inline bool operator!=(const PatchEntry& a, const PatchEntry& b)
+{
+    return !(a == b);
+}
+
+// The values are those of tevrin_kind.
+enum class ScanKind {
+    Fixes = 0,      // BEQ/BNE after an access to $2140-$2143 becomes BRA (80) or two NOPs (EAEA)
+    SpeedHacks = 1, // short backward branch after a read of $4210 becomes a WDM (42yy) or STP (DByy) marker
+};
+
+// The window sizes the tool recommends: Fixes with 16, Speed Hacks with 40.
+constexpr std::int32_t kRecommendedFixRange = 16;
+constexpr std::int32_t kRecommendedHackRange = 40;
+
+// How a scan ended: through all the data, or on a branch opcode in the last
+// byte whose displacement is missing (the tool reports "End of file." there).
+// InvalidArgument: null data with a size, or a kind that is not a ScanKind.
+// The values are those of tevrin_result.
+enum class ScanEnd { InvalidArgument = -1, Complete = 0, BranchCutShort = 1 };
+
+} // namespace tevrin
+
+#endif // TEVRIN_SCAN_TYPES_H
