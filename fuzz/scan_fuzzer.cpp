@@ -6,7 +6,8 @@
 // one the pattern of uneven chunks; the rest is the ROM data. The core is fed
 // the data whole, in 1-byte chunks, cut right after every branch opcode and
 // inside every address, in uneven chunks, and from a real file with a copier
-// header: every way must report exactly the entries and the end of the reference.
+// header; the C API scans it in one call and streams it in other uneven chunks:
+// every way must report exactly the entries and the end of the reference.
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +22,7 @@
 
 #include "rom/rom_stream.h"
 #include "scan/scan_core.h"
+#include "tevrin.h"
 #include "tests/fixtures.h"
 #include "tests/reference_scan.h"
 #include "tests/split_feed.h"
@@ -105,6 +107,45 @@ Outcome runFromFile(ScanKind kind, Rom rom, std::int32_t range)
     const StreamEnd end = scanStream(stream, core, record, &outcome);
     require(end != StreamEnd::ReadFailed, "reading the image file failed");
     outcome.end = end == StreamEnd::BranchCutShort ? ScanEnd::BranchCutShort : ScanEnd::Complete;
+    return outcome;
+}
+
+void recordFromC(const tevrin_entry* entry, void* outcome)
+{
+    static_cast<Outcome*>(outcome)->entries.push_back({entry->rom_offset, entry->length, {entry->bytes[0], entry->bytes[1]}});
+}
+
+// The C API as an emulator calls it: one call over the whole data.
+Outcome runThroughC(ScanKind kind, Rom rom, std::int32_t range)
+{
+    Outcome outcome;
+    const tevrin_result result =
+        tevrin_scan(rom.data(), rom.size(), static_cast<tevrin_kind>(kind), range, recordFromC, &outcome);
+    require(result != TEVRIN_INVALID_ARGUMENT, "tevrin_scan refused valid arguments");
+    outcome.end = static_cast<ScanEnd>(result);
+    return outcome;
+}
+
+// The C API's streaming calls, fed the data cut at `cuts`, then (finished and
+// reused) fed it whole once more: both scans must report the same.
+Outcome streamThroughC(ScanKind kind, Rom rom, std::int32_t range, const std::vector<std::size_t>& cuts)
+{
+    tevrin_scanner* const scanner = tevrin_scanner_new(static_cast<tevrin_kind>(kind), range);
+    require(scanner != nullptr, "tevrin_scanner_new failed");
+    Outcome outcome;
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+        tevrin_scanner_feed(scanner, rom.data() + from, cut - from, recordFromC, &outcome);
+        from = cut;
+    }
+    tevrin_scanner_feed(scanner, rom.data() + from, rom.size() - from, recordFromC, &outcome);
+    outcome.end = static_cast<ScanEnd>(tevrin_scanner_finish(scanner, recordFromC, &outcome));
+
+    Outcome reused;
+    tevrin_scanner_feed(scanner, rom.data(), rom.size(), recordFromC, &reused);
+    reused.end = static_cast<ScanEnd>(tevrin_scanner_finish(scanner, recordFromC, &reused));
+    tevrin_scanner_free(scanner);
+    require(reused == outcome, "a finished scanner, reused, differs");
     return outcome;
 }
 
@@ -269,6 +310,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(scanSplit(kind, rom, ranges[i], unevenChunks(rom, chunkPattern)) == expected,
             "the core fed in uneven chunks differs");
         require(runFromFile(kind, rom, ranges[i]) == expected, "the file stream differs from the reference");
+        require(runThroughC(kind, rom, ranges[i]) == expected, "tevrin_scan differs from the reference");
+        require(streamThroughC(kind, rom, ranges[i], unevenChunks(rom, static_cast<std::uint8_t>(~chunkPattern))) ==
+                expected,
+            "the C API's streaming differs from the reference");
     }
     return 0;
 }
