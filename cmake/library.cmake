@@ -8,6 +8,7 @@ configure_file(${PROJECT_SOURCE_DIR}/include/tevrin/version.h.in ${PROJECT_BINAR
 set(TEVRIN_LIBRARY_SOURCES
   ${PROJECT_SOURCE_DIR}/scan/c_api.cpp
   ${PROJECT_SOURCE_DIR}/scan/scan_core.cpp
+  ${PROJECT_SOURCE_DIR}/decode/decoder.cpp
 )
 set(TEVRIN_PUBLIC_HEADERS
   ${PROJECT_SOURCE_DIR}/include/tevrin/scan.h
