@@ -106,7 +106,7 @@ struct Image {
     std::filesystem::path path;
 };
 
-void countEntry(void* count, const tevrin::PatchEntry&)
+void countEntry(void* count, const tevrin::PatchEntry&, std::uint64_t)
 {
     ++*static_cast<std::uint64_t*>(count);
 }

@@ -6,7 +6,7 @@
 namespace tevrin {
 
 // Formatted by hand: printf cost more than the scan on images dense with entries.
-void writeEntryToConsole(void*, const PatchEntry& entry)
+void writeEntryToConsole(void*, const PatchEntry& entry, std::uint64_t)
 {
     constexpr char kHexDigits[] = "0123456789ABCDEF";
     char digits[16];

@@ -9,6 +9,7 @@ set(TEVRIN_LIBRARY_SOURCES
   ${PROJECT_SOURCE_DIR}/scan/c_api.cpp
   ${PROJECT_SOURCE_DIR}/scan/scan_core.cpp
   ${PROJECT_SOURCE_DIR}/decode/decoder.cpp
+  ${PROJECT_SOURCE_DIR}/vet/vetting.cpp
 )
 set(TEVRIN_PUBLIC_HEADERS
   ${PROJECT_SOURCE_DIR}/include/tevrin/scan.h

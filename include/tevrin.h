@@ -89,6 +89,74 @@ TEVRIN_API tevrin_result tevrin_scanner_finish(tevrin_scanner *scanner, tevrin_e
 /* Frees the scanner; NULL is fine. */
 TEVRIN_API void tevrin_scanner_free(tevrin_scanner *scanner);
 
+/* Vetting: the scans match byte patterns and do not decode instructions, so
+ * an entry need not be a wait loop. Vetting decodes the code around each
+ * entry and says what its branch is:
+ *   TEVRIN_VERDICT_LOOP: the branch goes back and closes a loop that reads the
+ *     polled register ($2140-$2143 for Fixes, $4210 for Speed Hacks) and
+ *     otherwise only reads, compares, tests, or changes registers and flags.
+ *     Patching it only removes waiting: apply these.
+ *   TEVRIN_VERDICT_CODE: the branch is an instruction, but patching it changes
+ *     what the program does (a forward branch, a loop that writes, calls,
+ *     pushes or jumps, ...).
+ *   TEVRIN_VERDICT_DATA: no decoding from the access instruction reaches the
+ *     branch as an instruction: its byte lies inside another instruction, or a
+ *     return, jump or stop comes first.
+ * Vetting reads at most TEVRIN_VETTING_LOOK_BEHIND bytes before the branch
+ * and nothing after its displacement, so it is the same however the data is
+ * fed. */
+typedef enum tevrin_verdict {
+    TEVRIN_VERDICT_DATA = 0,
+    TEVRIN_VERDICT_CODE = 1,
+    TEVRIN_VERDICT_LOOP = 2
+} tevrin_verdict;
+
+#define TEVRIN_VETTING_LOOK_BEHIND 512
+
+typedef struct tevrin_vetting {
+    tevrin_verdict verdict;
+    const char *reason;      /* static text, never NULL */
+    uint64_t access_offset;  /* ROM offset of the opcode that started the match */
+    uint64_t loop_offset;    /* LOOP: the branch target, where the loop starts; otherwise access_offset */
+} tevrin_vetting;
+
+/* Receives each entry with its vetting; both are valid only during the call. */
+typedef void (*tevrin_vetted_fn)(const tevrin_entry *entry, const tevrin_vetting *vetting, void *user);
+
+/* tevrin_scan with each entry vetted: the same entries in the same order, and
+ * the same result. Allocates nothing and reads nothing outside rom[0 .. size). */
+TEVRIN_API tevrin_result tevrin_scan_vetted(const uint8_t *rom, size_t size, tevrin_kind kind, int32_t range,
+                                            tevrin_vetted_fn on_entry, void *user);
+
+/* tevrin_scanner_feed with each entry vetted, for data that arrives in pieces:
+ * the scanner keeps the bytes vetting needs from earlier pieces, so the
+ * verdicts are those of tevrin_scan_vetted over all the pieces put together.
+ * Feeds with and without vetting may be mixed. TEVRIN_COMPLETE when the bytes
+ * were taken; TEVRIN_INVALID_ARGUMENT for a NULL scanner, or NULL bytes with a
+ * size (which also spoils the scan, as with tevrin_scanner_feed). */
+TEVRIN_API tevrin_result tevrin_scanner_feed_vetted(tevrin_scanner *scanner, const uint8_t *bytes, size_t size,
+                                                    tevrin_vetted_fn on_entry, void *user);
+
+/* Decoding one 65C816 instruction, for showing the code around an entry. The
+ * widths of the registers come from the M and X bits of `flags`, as in the
+ * processor's status register: set means 8 bits. */
+#define TEVRIN_FLAG_M 0x20 /* accumulator and memory */
+#define TEVRIN_FLAG_X 0x10 /* index registers */
+
+typedef struct tevrin_instruction {
+    uint8_t length;      /* bytes, opcode included: 1 to 4 */
+    uint8_t flags_after; /* flags after it: REP clears and SEP sets the M and X bits it names */
+    char text[16];       /* "LDA $2140", "CMP #$AA", "LDA $7E0010,X", "BNE $8974"; NUL-terminated */
+} tevrin_instruction;
+
+/* Decodes the instruction at rom[offset] under `flags`. `address` is where the
+ * CPU sees its opcode (bank in bits 16-23), from which the targets of relative
+ * branches are drawn; any value will do where it is not known. Returns
+ * TEVRIN_COMPLETE, or TEVRIN_INVALID_ARGUMENT for NULL rom or out, an offset
+ * at or past size, or data that ends before the instruction does. */
+TEVRIN_API tevrin_result tevrin_decode(const uint8_t *rom, size_t size, uint64_t offset, uint32_t address,
+                                       uint8_t flags, tevrin_instruction *out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,42 +1,102 @@
-// The C API over the scan core. Nothing here throws and nothing but
-// tevrin_scanner_new allocates.
+// SPDX-License-Identifier: MIT
+// The C API over the scan core and the vetting rules. Nothing here throws and
+// nothing but tevrin_scanner_new allocates.
 
 #include "tevrin.h"
 
 #include <new>
 
+#include "decode/decoder.h"
 #include "scan/scan_core.h"
+#include "vet/history.h"
+#include "vet/vetting.h"
 
 static_assert(static_cast<int>(tevrin::ScanKind::Fixes) == TEVRIN_FIXES, "ScanKind mirrors tevrin_kind");
 static_assert(static_cast<int>(tevrin::ScanKind::SpeedHacks) == TEVRIN_SPEED_HACKS, "ScanKind mirrors tevrin_kind");
 static_assert(static_cast<int>(tevrin::ScanEnd::InvalidArgument) == TEVRIN_INVALID_ARGUMENT, "ScanEnd mirrors tevrin_result");
 static_assert(static_cast<int>(tevrin::ScanEnd::Complete) == TEVRIN_COMPLETE, "ScanEnd mirrors tevrin_result");
 static_assert(static_cast<int>(tevrin::ScanEnd::BranchCutShort) == TEVRIN_BRANCH_CUT_SHORT, "ScanEnd mirrors tevrin_result");
+static_assert(static_cast<int>(tevrin::vet::Verdict::Data) == TEVRIN_VERDICT_DATA, "Verdict mirrors tevrin_verdict");
+static_assert(static_cast<int>(tevrin::vet::Verdict::Code) == TEVRIN_VERDICT_CODE, "Verdict mirrors tevrin_verdict");
+static_assert(static_cast<int>(tevrin::vet::Verdict::Loop) == TEVRIN_VERDICT_LOOP, "Verdict mirrors tevrin_verdict");
+static_assert(tevrin::vet::kLookBehind == TEVRIN_VETTING_LOOK_BEHIND, "the look-behind the header promises");
+static_assert(tevrin::cpu::kFlagM == TEVRIN_FLAG_M && tevrin::cpu::kFlagX == TEVRIN_FLAG_X, "the flags' bits");
+static_assert(tevrin::cpu::kMaxTextLength < sizeof(tevrin_instruction::text), "room for every instruction's text");
 
 struct tevrin_scanner {
     tevrin::ScanCore core;
+    tevrin::vet::History history; // the bytes before the piece being fed, for vetting
     bool spoiled; // a feed had no bytes for its size, so every later offset would be wrong
 };
 
 namespace {
+
+tevrin_entry toC(const tevrin::PatchEntry& entry)
+{
+    return {entry.romOffset, entry.length, {entry.bytes[0], entry.bytes[1]}};
+}
 
 struct Delivery {
     tevrin_entry_fn onEntry;
     void* user;
 };
 
-void deliver(void* context, const tevrin::PatchEntry& entry)
+void deliver(void* context, const tevrin::PatchEntry& entry, std::uint64_t)
 {
     const Delivery& delivery = *static_cast<const Delivery*>(context);
     if (delivery.onEntry == nullptr)
         return;
-    const tevrin_entry out = {entry.romOffset, entry.length, {entry.bytes[0], entry.bytes[1]}};
+    const tevrin_entry out = toC(entry);
     delivery.onEntry(&out, delivery.user);
+}
+
+// Entries to vet, from data whose bytes before the span being fed are either
+// in memory (one call) or in the scanner's history (streaming).
+struct VettedDelivery {
+    tevrin::ScanKind kind;
+    const std::uint8_t* span;
+    std::uint64_t spanFirst;
+    const tevrin::vet::History* history; // nullptr: the span is all the data, from offset 0
+    tevrin_vetted_fn onEntry;
+    void* user;
+};
+
+void deliverVetted(void* context, const tevrin::PatchEntry& entry, std::uint64_t accessOffset)
+{
+    const VettedDelivery& delivery = *static_cast<const VettedDelivery*>(context);
+    if (delivery.onEntry == nullptr)
+        return;
+    std::uint8_t scratch[tevrin::vet::History::kViewSize];
+    const tevrin::vet::RomView view = delivery.history != nullptr
+        ? delivery.history->viewFor(entry.romOffset, delivery.span, delivery.spanFirst, scratch)
+        : tevrin::vet::RomView{delivery.span, 0, static_cast<std::size_t>(entry.romOffset + 2)};
+    const tevrin::vet::Vetting vetting = tevrin::vet::vetEntry(delivery.kind, view, entry.romOffset, accessOffset);
+    const tevrin_entry out = toC(entry);
+    const tevrin_vetting outVetting = {static_cast<tevrin_verdict>(vetting.verdict), vetting.reason,
+        vetting.accessOffset, vetting.loopOffset};
+    delivery.onEntry(&out, &outVetting, delivery.user);
 }
 
 bool isKind(tevrin_kind kind)
 {
     return kind == TEVRIN_FIXES || kind == TEVRIN_SPEED_HACKS;
+}
+
+// Takes the next piece into a scanner, with the sink and context given.
+tevrin_result feedScanner(tevrin_scanner* scanner, const uint8_t* bytes, size_t size, tevrin::EntrySink sink,
+    void* context)
+{
+    if (scanner == nullptr)
+        return TEVRIN_INVALID_ARGUMENT;
+    if (size > 0 && bytes == nullptr) {
+        scanner->spoiled = true;
+        return TEVRIN_INVALID_ARGUMENT;
+    }
+    if (scanner->spoiled || size == 0)
+        return TEVRIN_COMPLETE;
+    scanner->core.feed(bytes, size, sink, context);
+    scanner->history.append(bytes, size);
+    return TEVRIN_COMPLETE;
 }
 
 } // namespace
@@ -60,24 +120,39 @@ tevrin_result tevrin_scan(const uint8_t* rom, size_t size, tevrin_kind kind, int
     return static_cast<tevrin_result>(core.finish());
 }
 
+tevrin_result tevrin_scan_vetted(const uint8_t* rom, size_t size, tevrin_kind kind, int32_t range,
+    tevrin_vetted_fn on_entry, void* user)
+{
+    if ((rom == nullptr && size > 0) || !isKind(kind))
+        return TEVRIN_INVALID_ARGUMENT;
+    tevrin::ScanCore core(static_cast<tevrin::ScanKind>(kind), range);
+    VettedDelivery delivery = {static_cast<tevrin::ScanKind>(kind), rom, 0, nullptr, on_entry, user};
+    if (size > 0)
+        core.feed(rom, size, deliverVetted, &delivery);
+    return static_cast<tevrin_result>(core.finish());
+}
+
 tevrin_scanner* tevrin_scanner_new(tevrin_kind kind, int32_t range)
 {
     if (!isKind(kind))
         return nullptr;
-    return new (std::nothrow) tevrin_scanner{tevrin::ScanCore(static_cast<tevrin::ScanKind>(kind), range), false};
+    return new (std::nothrow) tevrin_scanner{tevrin::ScanCore(static_cast<tevrin::ScanKind>(kind), range), {}, false};
 }
 
 void tevrin_scanner_feed(tevrin_scanner* scanner, const uint8_t* bytes, size_t size, tevrin_entry_fn on_entry,
     void* user)
 {
-    if (scanner == nullptr || scanner->spoiled || size == 0)
-        return;
-    if (bytes == nullptr) {
-        scanner->spoiled = true;
-        return;
-    }
     Delivery delivery = {on_entry, user};
-    scanner->core.feed(bytes, size, deliver, &delivery);
+    feedScanner(scanner, bytes, size, deliver, &delivery);
+}
+
+tevrin_result tevrin_scanner_feed_vetted(tevrin_scanner* scanner, const uint8_t* bytes, size_t size,
+    tevrin_vetted_fn on_entry, void* user)
+{
+    if (scanner == nullptr)
+        return TEVRIN_INVALID_ARGUMENT;
+    VettedDelivery delivery = {scanner->core.kind(), bytes, scanner->core.offset(), &scanner->history, on_entry, user};
+    return feedScanner(scanner, bytes, size, deliverVetted, &delivery);
 }
 
 tevrin_result tevrin_scanner_finish(tevrin_scanner* scanner, tevrin_entry_fn, void*)
@@ -85,6 +160,7 @@ tevrin_result tevrin_scanner_finish(tevrin_scanner* scanner, tevrin_entry_fn, vo
     if (scanner == nullptr)
         return TEVRIN_INVALID_ARGUMENT;
     const tevrin::ScanEnd end = scanner->core.finish();
+    scanner->history.reset();
     if (scanner->spoiled) {
         scanner->spoiled = false;
         return TEVRIN_INVALID_ARGUMENT;
@@ -95,6 +171,20 @@ tevrin_result tevrin_scanner_finish(tevrin_scanner* scanner, tevrin_entry_fn, vo
 void tevrin_scanner_free(tevrin_scanner* scanner)
 {
     delete scanner;
+}
+
+tevrin_result tevrin_decode(const uint8_t* rom, size_t size, uint64_t offset, uint32_t address, uint8_t flags,
+    tevrin_instruction* out)
+{
+    if (rom == nullptr || out == nullptr || offset >= size)
+        return TEVRIN_INVALID_ARGUMENT;
+    tevrin::cpu::Instruction instruction;
+    if (!tevrin::cpu::decode(rom + offset, static_cast<std::size_t>(size - offset), flags, instruction))
+        return TEVRIN_INVALID_ARGUMENT;
+    out->length = instruction.length;
+    out->flags_after = tevrin::cpu::flagsAfter(instruction, flags);
+    tevrin::cpu::formatInstruction(instruction, address, out->text);
+    return TEVRIN_COMPLETE;
 }
 
 } // extern "C"

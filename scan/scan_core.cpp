@@ -153,35 +153,39 @@ void ScanCore::feedAs(const std::uint8_t* bytes, std::size_t size, EntrySink sin
             const std::uint64_t branchOffset = offset_ + static_cast<std::uint64_t>(at - bytes) - 1;
             const BranchOutcome outcome = Rules::onDisplacement(loopOp_, *at++, branchOffset);
             if (outcome.patched)
-                sink(context, outcome.entry);
+                sink(context, outcome.entry, accessOffset_);
             if (outcome.windowReopens)
                 state_ = Rules::kWindow;
         } else if (state_ == Rules::kSearch) {
-            at = skipToWindow<Rules>(at, end);
+            at = skipToWindow<Rules>(bytes, at, end);
         } else if (state_ == Rules::kWindow) {
             at = skipThroughWindow<Rules>(at, end);
         } else {
-            searchStep<Rules>(*at++);
+            searchStep<Rules>(*at, offset_ + static_cast<std::uint64_t>(at - bytes));
+            ++at;
         }
     }
 }
 
-// The plain rules up to the window: opcode, low address byte, high address byte.
+// The plain rules up to the window: opcode, low address byte, high address
+// byte. `at` is the offset of b; the opcode of a match is two bytes before its high byte.
 template <typename Rules>
-void ScanCore::searchStep(std::uint8_t b)
+void ScanCore::searchStep(std::uint8_t b, std::uint64_t at)
 {
-    if (state_ == Rules::kSearch)
+    if (state_ == Rules::kSearch) {
         state_ = Rules::kOpcodes[b] ? Rules::kOpcodeSeen : Rules::kSearch;
-    else if (state_ == Rules::kOpcodeSeen)
+    } else if (state_ == Rules::kOpcodeSeen) {
         state_ = Rules::isLowByte(b) ? Rules::kLowByteSeen : Rules::kSearch; // b is not looked at as an opcode
-    else if (state_ == Rules::kLowByteSeen)
+    } else if (state_ == Rules::kLowByteSeen) {
         state_ = b == Rules::kHighByte ? Rules::kWindow : Rules::kSearch;
+        accessOffset_ = at - 2;
+    }
 }
 
-// From the search state at `at`: returns where the plain rules take over
-// again, with the state they give there.
+// From the search state at `at`, in the span fed from `span`: returns where
+// the plain rules take over again, with the state they give there.
 template <typename Rules>
-const std::uint8_t* ScanCore::skipToWindow(const std::uint8_t* at, const std::uint8_t* end)
+const std::uint8_t* ScanCore::skipToWindow(const std::uint8_t* span, const std::uint8_t* at, const std::uint8_t* end)
 {
     const std::uint8_t* const high = findAddress<Rules>(at, end);
     const std::uint8_t* const stop = high == end ? end : high + 1;
@@ -189,7 +193,7 @@ const std::uint8_t* ScanCore::skipToWindow(const std::uint8_t* at, const std::ui
     while (from != at && kPartOfAMatch<Rules>[from[-1]])
         --from;
     for (; from != stop; ++from)
-        searchStep<Rules>(*from);
+        searchStep<Rules>(*from, offset_ + static_cast<std::uint64_t>(from - span));
     return stop;
 }
 

@@ -8,8 +8,9 @@
 
 namespace tevrin {
 
-// Receives each entry the moment its displacement byte has been fed.
-using EntrySink = void (*)(void* context, const PatchEntry& entry);
+// Receives each entry the moment its displacement byte has been fed, with the
+// offset of the opcode that started its match (the access instruction).
+using EntrySink = void (*)(void* context, const PatchEntry& entry, std::uint64_t accessOffset);
 
 // One scan pass as a small value: fed the ROM data in spans of any size, in
 // order, it reports exactly the entries of a byte-at-a-time pass over the
@@ -29,21 +30,24 @@ public:
     // How many bytes have been fed since the scan started.
     std::uint64_t offset() const { return offset_; }
 
+    ScanKind kind() const { return kind_; }
+
 private:
     template <typename Rules>
     void feedAs(const std::uint8_t* bytes, std::size_t size, EntrySink sink, void* context);
     template <typename Rules>
-    const std::uint8_t* skipToWindow(const std::uint8_t* at, const std::uint8_t* end);
+    const std::uint8_t* skipToWindow(const std::uint8_t* span, const std::uint8_t* at, const std::uint8_t* end);
     template <typename Rules>
     const std::uint8_t* skipThroughWindow(const std::uint8_t* at, const std::uint8_t* end);
     template <typename Rules>
-    void searchStep(std::uint8_t b);
+    void searchStep(std::uint8_t b, std::uint64_t at);
 
     ScanKind kind_;
     std::int32_t range_;
     ScanState state_;
     WindowCounter counter_ = 0;
     std::uint8_t loopOp_ = 0;
+    std::uint64_t accessOffset_ = 0; // of the opcode whose match opened the window
     bool branchPending_ = false; // the last byte was a recognised branch opcode
     std::uint64_t offset_ = 0;
 };

@@ -14,9 +14,11 @@
 
 namespace tevrin::reference {
 
-// Everything a scan reports: its entries in order, and how it ended.
+// Everything a scan reports: its entries in order, the offset of the opcode
+// that started each one's match (the access instruction), and how it ended.
 struct Outcome {
     std::vector<PatchEntry> entries;
+    std::vector<std::uint64_t> accesses;
     ScanEnd end = ScanEnd::Complete;
     bool operator==(const Outcome&) const = default;
 };
@@ -53,6 +55,7 @@ inline Outcome scanFixes(std::span<const std::uint8_t> rom, std::int32_t fixRang
     Outcome out;
     ScanState state = ScanState::FIND_SPC;
     WindowCounter counter = 0;
+    std::uint64_t access = 0;
     for (std::size_t i = 0; i < rom.size(); ++i) {
         const std::uint8_t b = rom[i];
         switch (state) {
@@ -65,6 +68,7 @@ inline Outcome scanFixes(std::span<const std::uint8_t> rom, std::int32_t fixRang
             break;
         case ScanState::FOUND_0x4X:
             state = b == 0x21 ? ScanState::FOUND_0x21 : ScanState::FIND_SPC;
+            access = i - 2;
             break;
         case ScanState::FOUND_0x21:
             if (b == 0xF0 || b == 0xD0) {
@@ -78,6 +82,7 @@ inline Outcome scanFixes(std::span<const std::uint8_t> rom, std::int32_t fixRang
                     out.entries.push_back({i - 1, 1, {0x80, 0}});
                 else
                     out.entries.push_back({i - 1, 2, {0xEA, 0xEA}});
+                out.accesses.push_back(access);
             } else if (!countInWindow(counter, fixRange)) {
                 state = ScanState::FIND_SPC;
             }
@@ -95,6 +100,7 @@ inline Outcome scanSpeedHacks(std::span<const std::uint8_t> rom, std::int32_t ha
     ScanState state = ScanState::FIND_VBLANK;
     WindowCounter counter = 0;
     std::uint8_t loopOp = 0;
+    std::uint64_t access = 0;
     for (std::size_t i = 0; i < rom.size(); ++i) {
         const std::uint8_t b = rom[i];
         switch (state) {
@@ -107,6 +113,7 @@ inline Outcome scanSpeedHacks(std::span<const std::uint8_t> rom, std::int32_t ha
             break;
         case ScanState::FOUND_0x10:
             state = b == 0x42 ? ScanState::FOUND_0x42 : ScanState::FIND_VBLANK;
+            access = i - 2;
             break;
         case ScanState::FOUND_0x42:
             if (kLoopBranches[b]) {
@@ -118,6 +125,7 @@ inline Outcome scanSpeedHacks(std::span<const std::uint8_t> rom, std::int32_t ha
                     return out;
                 }
                 const std::uint8_t d = rom[i];
+                const std::size_t entriesBefore = out.entries.size();
                 if (d < 0xE0)
                     state = ScanState::FOUND_0x42;
                 else if (d < 0xF0 && loopOp == 0xD0)
@@ -126,6 +134,8 @@ inline Outcome scanSpeedHacks(std::span<const std::uint8_t> rom, std::int32_t ha
                     out.entries.push_back({i - 1, 2, {0xDB, static_cast<std::uint8_t>(d | 0x50)}});
                 else if (d >= 0xF0)
                     out.entries.push_back({i - 1, 2, {0x42, static_cast<std::uint8_t>(loopOp + d - 0xF0)}});
+                if (out.entries.size() != entriesBefore)
+                    out.accesses.push_back(access);
             } else if (!countInWindow(counter, hackRange)) {
                 state = ScanState::FIND_VBLANK;
             }

@@ -13,9 +13,11 @@ namespace tevrin::testing {
 
 using reference::Outcome;
 
-inline void record(void* outcome, const PatchEntry& entry)
+inline void record(void* context, const PatchEntry& entry, std::uint64_t accessOffset)
 {
-    static_cast<Outcome*>(outcome)->entries.push_back(entry);
+    Outcome& outcome = *static_cast<Outcome*>(context);
+    outcome.entries.push_back(entry);
+    outcome.accesses.push_back(accessOffset);
 }
 
 // Runs the scan core over ROM data cut at the given offsets (in increasing order).

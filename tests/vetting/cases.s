@@ -1,0 +1,192 @@
+; SPDX-License-Identifier: MIT
+; cases.s: the vetting tests' image, a headerless 32 KiB LoROM program. Every
+; branch that a scan reports carries a label saying which scan reports it and
+; what its vetting must say: fix_loop_*, fix_code_*, fix_data_*, hack_loop_*,
+; hack_code_*, hack_data_*. The tests read the labels from ld65's label file.
+
+.p816
+.smart -
+
+APUIO0  = $2140
+APUIO1  = $2141
+APUIO2  = $2142
+RDNMI   = $4210
+
+.segment "CODE"
+Reset:
+        sei
+        clc
+        xce
+        rep #$10
+        .i16
+        sep #$20
+        .a8
+
+; Sound-port handshakes: loops that only read the port and test it.
+:       lda APUIO0
+        cmp #$AA
+fix_loop_handshake:
+        bne :-
+:       cmp APUIO1
+fix_loop_compare_port:
+        bne :-
+:       cpx APUIO0
+fix_loop_index_compare:
+        bne :-
+
+; The same wait with a 16-bit accumulator.
+        rep #$20
+        .a16
+:       lda APUIO0
+        and #$00FF
+fix_loop_sixteen_bit:
+        bne :-
+        sep #$20
+        .a8
+
+; Forward branches: the patch changes which way the code goes.
+        lda APUIO2
+fix_code_short_forward:
+        beq :+
+        stz APUIO2
+:
+        lda APUIO0
+        cmp #$81
+fix_code_long_forward:
+        bne :+
+        .res 20, $EA
+:
+
+; Loops that do more than wait.
+:       lda APUIO0
+        sta $00
+fix_code_loop_stores:
+        bne :-
+:       jsr Nothing
+        lda APUIO1
+fix_code_loop_calls:
+        bne :-
+:       pha
+        lda APUIO0
+        pla
+fix_code_loop_pushes:
+        bne :-
+
+; PLP sets the widths from the stack; the code after it is still code.
+        php
+        lda APUIO0
+        plp
+fix_code_after_plp:
+        beq :+
+        nop
+:
+
+; LDA #$2140 reads no port, whatever the loop compares it with.
+        rep #$20
+        .a16
+:
+        lda #APUIO0
+        cmp $00
+fix_code_immediate:
+        bne :-
+        sep #$20
+        .a8
+
+; A port write ends one routine; the branch after the return is another one's.
+        sta APUIO1
+        rts
+        .byte $12
+fix_data_after_return:
+        .byte $D0, $05
+
+; Data: the branch byte is the operand of LDA #, or of BRK.
+        .byte $AD, $40, $21, $A9
+fix_data_operand:
+        .byte $D0, $FE
+        .byte $8D, $40, $21, $00
+fix_data_in_signature:
+        .byte $F0, $10
+
+; Vertical-blank waits.
+:
+        lda RDNMI
+hack_loop_vblank:
+        bpl :-
+;
+; LDA $4210 / AND #$80 / BEQ back: the scan takes the operand $80 for a BRA.
+:
+        lda RDNMI
+        .byte $29               ; AND #
+hack_data_mask_taken_for_bra:
+        .byte $80
+        beq :-
+:       lda f:RDNMI
+hack_loop_long_address:
+        bpl :-
+        rep #$20
+        .a16
+:       lda RDNMI
+        and #$0080
+hack_loop_sixteen_bit:
+        beq :-
+        sep #$20
+        .a8
+:
+        lda RDNMI
+        bmi :+
+hack_loop_bra_with_a_way_out:
+        bra :-
+:
+; A forward branch after the read is not the loop: the window starts over.
+        lda RDNMI
+        beq :+
+:       lda RDNMI
+hack_loop_after_a_forward_branch:
+        bpl :-
+
+; Vertical-blank loops that do more than wait, or never end.
+:       lda RDNMI
+        sta $00
+        ldx $00
+        inx
+        stx $02
+        lda $02
+        cmp #$0F
+hack_code_loop_stores:
+        bne :-
+:
+        lda RDNMI
+hack_code_never_ends:
+        bra :-
+:       wai
+        lda RDNMI
+hack_code_loop_waits:
+        bpl :-
+
+; The branch leads into the middle of the read, or sits in an operand.
+        .byte $AD, $10, $42
+hack_code_target_inside:
+        .byte $10, $FD
+        .byte $AD, $10, $42, $A9
+hack_data_operand:
+        .byte $10, $FB
+        stp
+
+Nothing:
+        rts
+
+EmptyHandler:
+        rti
+
+.segment "SNESHEADER"
+        .byte "TEVRIN VETTING CASES "  ; title, 21 bytes
+        .byte $20                      ; LoROM
+        .byte $00                      ; ROM only
+        .byte $05                      ; 32 KiB
+        .byte $00                      ; no SRAM
+        .byte $01, $00, $00            ; region, maker, version
+        .word $FFFF, $0000             ; checksum complement, checksum (unchecked)
+
+.segment "VECTORS"
+        .word 0, 0, EmptyHandler, EmptyHandler, EmptyHandler, EmptyHandler, 0, EmptyHandler
+        .word 0, 0, EmptyHandler, 0, EmptyHandler, EmptyHandler, Reset, EmptyHandler
