@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tevrin {
+
+// An IPS patch: "PATCH", then per record a 3-byte big-endian file offset, a 2-byte
+// big-endian size and the bytes, then "EOF".
+class IpsPatch {
+public:
+    // Adds the bytes to write at fileOffset. Records go in increasing offset order
+    // without overlapping, and the patch keeps them in the order added. Data longer
+    // than a record holds is split over several records; an empty piece adds no record.
+    // A record whose offset would read as "EOF" (0x454F46) starts one byte earlier
+    // with byteBefore, the byte the patched file holds just before fileOffset.
+    // Returns false, and adds nothing, when the data would end past 0x1000000, the
+    // reach of a 3-byte offset.
+    bool add(std::uint64_t fileOffset, const std::uint8_t* bytes, std::size_t size, std::uint8_t byteBefore);
+
+    std::vector<std::uint8_t> bytes() const;
+
+private:
+    void appendRecord(std::uint32_t offset, std::size_t size);
+
+    std::vector<std::uint8_t> records_;
+};
+
+} // namespace tevrin
