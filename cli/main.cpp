@@ -1,4 +1,4 @@
-#include "cli/binary_stdout.h"
+#include "cli/platform.h"
 #include "cli/run.h"
 
 int main(int argc, char* argv[])

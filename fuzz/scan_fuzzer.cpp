@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to both scans and checks the scan core against the
 // reference byte-at-a-time rules, and the reference against what must hold for
 // any ROM.
@@ -6,8 +7,9 @@
 // one the pattern of uneven chunks; the rest is the ROM data. The core is fed
 // the data whole, in 1-byte chunks, cut right after every branch opcode and
 // inside every address, in uneven chunks, and from a real file with a copier
-// header; the C API scans it in one call and streams it in other uneven chunks:
-// every way must report exactly the entries and the end of the reference.
+// header; the C API scans it in one call and streams it in other uneven chunks,
+// and vets it in one call and streamed: every way must report exactly the
+// entries and the end of the reference, and vetting the same verdicts both ways.
 
 #include <algorithm>
 #include <cstdint>
@@ -113,6 +115,67 @@ Outcome runFromFile(ScanKind kind, Rom rom, std::int32_t range)
 void recordFromC(const tevrin_entry* entry, void* outcome)
 {
     static_cast<Outcome*>(outcome)->entries.push_back({entry->rom_offset, entry->length, {entry->bytes[0], entry->bytes[1]}});
+}
+
+// The C API does not hand out the access offsets of plain entries.
+bool sameEntries(const Outcome& a, const Outcome& b)
+{
+    return a.entries == b.entries && a.end == b.end;
+}
+
+// Entries with their vetting, as the C API gives them.
+struct VettedRun {
+    Outcome outcome; // with the access offsets
+    std::vector<int> verdicts;
+    std::vector<const char*> reasons; // static texts: the same text is the same pointer
+    std::vector<std::uint64_t> loops;
+    bool operator==(const VettedRun&) const = default;
+};
+
+void recordVetted(const tevrin_entry* entry, const tevrin_vetting* vetting, void* user)
+{
+    VettedRun& run = *static_cast<VettedRun*>(user);
+    recordFromC(entry, &run.outcome);
+    run.outcome.accesses.push_back(vetting->access_offset);
+    run.verdicts.push_back(vetting->verdict);
+    run.reasons.push_back(vetting->reason);
+    run.loops.push_back(vetting->loop_offset);
+}
+
+// Vetting in one call, and streamed with every piece in an allocation of its
+// own, so that the sanitizer sees any read past a piece or before the data.
+VettedRun vetThroughC(ScanKind kind, Rom rom, std::int32_t range, const std::vector<std::size_t>& cuts)
+{
+    const auto cKind = static_cast<tevrin_kind>(kind);
+    VettedRun once;
+    once.outcome.end = static_cast<ScanEnd>(tevrin_scan_vetted(rom.data(), rom.size(), cKind, range, recordVetted, &once));
+
+    tevrin_scanner* const scanner = tevrin_scanner_new(cKind, range);
+    require(scanner != nullptr, "tevrin_scanner_new failed");
+    VettedRun streamed;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+        const std::size_t to = i < cuts.size() ? cuts[i] : rom.size();
+        const std::vector<std::uint8_t> piece(rom.begin() + static_cast<long>(from), rom.begin() + static_cast<long>(to));
+        require(tevrin_scanner_feed_vetted(scanner, piece.data(), piece.size(), recordVetted, &streamed) ==
+                TEVRIN_COMPLETE, "a vetted feed refused its bytes");
+        from = to;
+    }
+    streamed.outcome.end = static_cast<ScanEnd>(tevrin_scanner_finish(scanner, nullptr, nullptr));
+    tevrin_scanner_free(scanner);
+    require(streamed == once, "streamed vetting differs from one call");
+
+    for (std::size_t i = 0; i < once.verdicts.size(); ++i) {
+        const std::uint64_t at = once.outcome.entries[i].romOffset;
+        require(once.reasons[i] != nullptr && once.reasons[i][0] != '\0', "a verdict without a reason", at);
+        require(once.verdicts[i] >= TEVRIN_VERDICT_DATA && once.verdicts[i] <= TEVRIN_VERDICT_LOOP, "no such verdict", at);
+        if (once.verdicts[i] == TEVRIN_VERDICT_LOOP)
+            require(once.loops[i] < at && once.loops[i] + 126 >= at && rom[at + 1] >= 0x80,
+                "a loop that does not start at its branch's target", at);
+        else
+            require(once.loops[i] == once.outcome.accesses[i], "a verdict other than loop with a loop offset", at);
+    }
+    return once;
 }
 
 // The C API as an emulator calls it: one call over the whole data.
@@ -310,10 +373,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(scanSplit(kind, rom, ranges[i], unevenChunks(rom, chunkPattern)) == expected,
             "the core fed in uneven chunks differs");
         require(runFromFile(kind, rom, ranges[i]) == expected, "the file stream differs from the reference");
-        require(runThroughC(kind, rom, ranges[i]) == expected, "tevrin_scan differs from the reference");
-        require(streamThroughC(kind, rom, ranges[i], unevenChunks(rom, static_cast<std::uint8_t>(~chunkPattern))) ==
-                expected,
+        require(sameEntries(runThroughC(kind, rom, ranges[i]), expected), "tevrin_scan differs from the reference");
+        require(sameEntries(
+                    streamThroughC(kind, rom, ranges[i], unevenChunks(rom, static_cast<std::uint8_t>(~chunkPattern))),
+                    expected),
             "the C API's streaming differs from the reference");
+        require(vetThroughC(kind, rom, ranges[i], unevenChunks(rom, static_cast<std::uint8_t>(chunkPattern + 1))).outcome ==
+                expected,
+            "vetting changes the entries, or gives other access offsets than the reference");
     }
     return 0;
 }

@@ -22,9 +22,9 @@ bool RomStream::open(const std::string& path)
     return true;
 }
 
-bool RomStream::positionAtRomStart()
+bool RomStream::skipHeader(long headerSize)
 {
-    return file_ != nullptr && std::fseek(file_, kHeaderSize, SEEK_SET) == 0;
+    return file_ != nullptr && std::fseek(file_, headerSize, SEEK_SET) == 0;
 }
 
 void RomStream::close()

@@ -27,7 +27,10 @@ public:
 
     // Moves to the first ROM byte. Fails when the file cannot seek (a pipe, say),
     // because reading on from anywhere else would misplace every offset.
-    bool positionAtRomStart();
+    bool positionAtRomStart() { return skipHeader(kHeaderSize); }
+
+    // Moves to the byte after a header of this size (0: the first byte).
+    bool skipHeader(long headerSize);
 
     // The next bytes of the ROM data, valid until the next call; empty at the
     // end of the data, and after a failed read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Images beyond 2 and 4 GiB, made as sparse files: the holes read as zeros and
 // take no disk, but every byte of them is still read, twice. These tests carry
 // the CTest label "large".
@@ -70,6 +71,19 @@ TEST_F(Tevrin, OffsetsAroundTheTwoAndFourGibibyteMarksAreExactAndMemoryStaysFlat
     constexpr long kSlackKiB = 2048;
     EXPECT_LE(huge.maxResidentKiB, tiny.maxResidentKiB + kSlackKiB)
         << "peak memory grows with the image: " << huge.maxResidentKiB << " KiB against " << tiny.maxResidentKiB;
+
+    // tevrin-vet reads it once, with the same entries and as little memory.
+    const RunResult vetted = runVet({"--keep", "all", "--header", "copier", "huge.smc"});
+    EXPECT_EQ(vetted.status, 0);
+    EXPECT_NE(vetted.out.find("\nKeep (all):\n7FFFFFF3=EAEA,80000001=EAEA,FFFFFFE3=EAEA,FFFFFFF3=80,100000023=EAEA,\n"),
+        std::string::npos);
+    EXPECT_NE(vetted.out.find("\nKeep (all):\n7FFFFFE3=421B,80000013=DB65,100000000=423B,100000013=DBF4,\n"),
+        std::string::npos);
+    const RunResult vettedTiny = runVet({"tiny.smc"});
+    ASSERT_EQ(vettedTiny.status, 0);
+    EXPECT_LE(vetted.maxResidentKiB, vettedTiny.maxResidentKiB + kSlackKiB)
+        << "tevrin-vet's peak memory grows with the image: " << vetted.maxResidentKiB << " KiB against "
+        << vettedTiny.maxResidentKiB;
 }
 
 } // namespace

@@ -53,12 +53,15 @@ std::string slurp(const std::filesystem::path& file)
 
 } // namespace
 
-RunResult runTevrin(const std::vector<std::string>& args, const std::filesystem::path& folder, Output output)
+RunResult runTevrin(const std::vector<std::string>& args, const std::filesystem::path& folder, Output output,
+    Program program)
 {
     const std::filesystem::path outFile = folder.parent_path() / (folder.filename().string() + ".stdout");
     const std::filesystem::path errFile = folder.parent_path() / (folder.filename().string() + ".stderr");
 
     std::vector<std::string> words(std::begin(kToolCommand), std::end(kToolCommand));
+    if (program == Program::TevrinVet)
+        words.back() = kVetPath;
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words)

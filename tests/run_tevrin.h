@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <filesystem>
@@ -17,8 +18,10 @@ struct RunResult {
     long maxResidentKiB = 0;
 };
 
-// Runs the built tevrin with exactly these arguments (no shell in between) in the given folder.
+enum class Program { Tevrin, TevrinVet };
+
+// Runs a built command with exactly these arguments (no shell in between) in the given folder.
 RunResult runTevrin(const std::vector<std::string>& args, const std::filesystem::path& folder,
-    Output output = Output::Captured);
+    Output output = Output::Captured, Program program = Program::Tevrin);
 
 } // namespace tevrin::testing

@@ -69,6 +69,11 @@ protected:
         return runTevrin(args, folder_, output);
     }
 
+    RunResult runVet(const Args& args, Output output = Output::Captured) const
+    {
+        return runTevrin(args, folder_, output, Program::TevrinVet);
+    }
+
     // Runs and checks the whole standard output, the exit status and a silent standard error.
     void expectRun(const Args& args, const std::string& out, int status) const
     {

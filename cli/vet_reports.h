@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The two forms of tevrin-vet's report: text for people, JSON for programs.
+// Both hold the same content.
+
+#include <string>
+#include <vector>
+
+#include "cli/image_vetting.h"
+#include "cli/vet_options.h"
+
+namespace tevrin {
+
+// The entries of a section at or above `keep`, as tevrin writes them: ready to paste.
+std::string keepLine(const SectionVetting& section, tevrin_verdict keep);
+
+// The text report of one image that was read.
+std::string textReport(const ImageVetting& image, const VetOptions& options);
+
+// One JSON document for all the images that were read.
+std::string jsonReport(const std::vector<ImageVetting>& images, const VetOptions& options);
+
+} // namespace tevrin
