@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the scan core against the yardstick: reading the image twice
 // through the tool's own read path, without scanning. Every figure also comes
 // as a ratio to the yardstick ("x_yardstick", 1.0 = as fast as reading).
 //
 //   build/bench/throughput            random bytes, then a pattern-dense image
 //   build/bench/throughput FOLDER     the ROM data of every image in FOLDER, concatenated
-//                                     and repeated up to the size
+//                                     and repeated up to 233 MiB
 //
 // Google Benchmark's own flags (--benchmark_repetitions=5, ...) come first.
 
@@ -40,7 +41,7 @@ namespace {
 using Rom = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kMinimumRomBytes = 200u << 20;
+constexpr std::size_t kCorpusRomBytes = 233u << 20;
 constexpr std::size_t kGeneratedRomBytes = 256u << 20;
 
 Rom randomRom()
@@ -94,8 +95,9 @@ Rom folderRom(const std::filesystem::path& folder)
     if (all.empty())
         return all;
     Rom rom;
-    while (rom.size() < kMinimumRomBytes)
+    while (rom.size() < kCorpusRomBytes)
         rom.insert(rom.end(), all.begin(), all.end());
+    rom.resize(kCorpusRomBytes);
     return rom;
 }
 
@@ -120,17 +122,18 @@ double secondsFor(const std::function<bool()>& body, bool& ok)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Times the body alone, and the yardstick right before it in every iteration,
-// so that both see the same load on a shared machine; x_yardstick is the ratio
-// of the two totals.
-void timeRuns(benchmark::State& state, const Image& image, const std::function<bool()>& body, bool withYardstick)
+// Times the body alone, and the yardstick (reading the image twice, unless
+// another is given) right before it in every iteration, so that both see the
+// same load on a shared machine; x_yardstick is the ratio of the two totals.
+void timeRuns(benchmark::State& state, const Image& image, const std::function<bool()>& body, bool withYardstick,
+    const std::function<bool()>& yardstick)
 {
     double bodyTotal = 0;
     double yardstickTotal = 0;
     bool ok = true;
     for (auto _ : state) {
         if (withYardstick)
-            yardstickTotal += secondsFor([&image] { return readTwice(image); }, ok);
+            yardstickTotal += secondsFor(yardstick ? yardstick : [&image] { return readTwice(image); }, ok);
         const double seconds = secondsFor(body, ok);
         bodyTotal += seconds;
         state.SetIterationTime(seconds);
@@ -180,34 +183,54 @@ std::uint64_t corePassInMemory(const Image& image, tevrin::ScanKind kind, std::i
     return entries;
 }
 
-// The whole program on the image, both passes and the report, as a user runs it.
-bool wholeRun(const Image& image)
+// A whole program on the image as a user runs it, its report to /dev/null.
+bool runProgram(std::vector<std::string> words)
 {
-    const std::string path = image.path.string();
-    char* argv[] = {const_cast<char*>(TEVRIN_BINARY), const_cast<char*>("16"), const_cast<char*>("40"),
-        const_cast<char*>(path.c_str()), nullptr};
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
     int status = 0;
-    const bool ran = posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) == 0 &&
+    const bool ran = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
         waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     posix_spawn_file_actions_destroy(&actions);
     return ran;
 }
 
+// tevrin: both passes and the report.
+bool wholeRun(const Image& image)
+{
+    return runProgram({TEVRIN_BINARY, "16", "40", image.path.string()});
+}
+
+// tevrin-vet: one read, both scans vetted, CRC-32 and the text report.
+bool wholeVetRun(const Image& image)
+{
+    return runProgram({TEVRIN_VET_BINARY, image.path.string()});
+}
+
 void registerImage(Image& image)
 {
     using tevrin::ScanKind;
-    const auto add = [&image](const std::string& what, std::function<bool()> body, bool withYardstick = true) {
+    const auto add = [&image](const std::string& what, std::function<bool()> body, bool withYardstick = true,
+                         std::function<bool()> yardstick = {}) {
         benchmark::RegisterBenchmark((image.name + "/" + what).c_str(),
-            [&image, body, withYardstick](benchmark::State& state) { timeRuns(state, image, body, withYardstick); })
+            [&image, body, withYardstick, yardstick](benchmark::State& state) {
+                timeRuns(state, image, body, withYardstick, yardstick);
+            })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime();
     };
     add("yardstick: read twice", [&image] { return readTwice(image); }, false);
     add("whole run (both passes)", [&image] { return wholeRun(image); });
+    add("tevrin-vet whole run", [&image] { return wholeVetRun(image); });
+    // x_yardstick here is tevrin-vet's time over tevrin's.
+    add("tevrin-vet whole run against tevrin's", [&image] { return wholeVetRun(image); }, true,
+        [&image] { return wholeRun(image); });
     add("fix pass", [&image] { return filePass(image, ScanKind::Fixes, 16); });
     add("speed-hack pass", [&image] { return filePass(image, ScanKind::SpeedHacks, 40); });
     // The core against the reference byte-at-a-time rules, both on the data in memory.

@@ -13,13 +13,15 @@ std::uint32_t decodeAddress(RomMap map, std::uint64_t offset)
     return address ? *address : static_cast<std::uint32_t>(offset & 0xFFFFFF);
 }
 
+// The rule vetting decodes a loop by: no trap on the way, and an instruction start at the branch.
 bool runsOnToBranch(const VettedEntry& entry, std::uint8_t flags)
 {
     const std::uint64_t branch = entry.entry.rom_offset - entry.codeStart;
     std::uint64_t at = 0;
     while (at < branch) {
         tevrin_instruction instruction;
-        if (tevrin_decode(entry.code.data(), entry.code.size(), at, 0, flags, &instruction) != TEVRIN_COMPLETE)
+        if (tevrin_decode(entry.code.data(), entry.code.size(), at, 0, flags, &instruction) != TEVRIN_COMPLETE ||
+            instruction.traps)
             return false;
         flags = instruction.flags_after;
         at += instruction.length;

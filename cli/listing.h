@@ -28,8 +28,9 @@ struct Listing {
 };
 
 // Decoded with the first register widths (8-bit A and index first) under
-// which the code runs on to the branch exactly; the branch comes last even
-// where the instruction before it covers it.
+// which the code runs on to the branch exactly with no trap on the way, as
+// vetting decodes a loop; the branch comes last even where the instruction
+// before it covers it.
 Listing listEntry(const VettedEntry& entry, tevrin_kind kind, RomMap map);
 
 // "00:800B".

@@ -44,7 +44,11 @@ the ROM data) and prints, for each image, the byte patches that take two kinds
 of busy-wait loop out of its 65C816 code: branches that wait on the sound CPU's
 ports, and short loops that wait for the vertical blank. Emulators for slow
 hardware use such patch lists to run games without emulating those waits
-exactly. tevrin only reads the images; it never changes them.")
+exactly. tevrin only reads the images; it never changes them.
+.
+tevrin-vet finds the same patches, decodes the code around each one and says
+whether its branch closes a wait loop, belongs to other code, or lies in data,
+with a listing, a JSON report and IPS patches of the loops.")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtevrin0)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)

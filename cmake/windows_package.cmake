@@ -1,17 +1,19 @@
-# The Windows build ships as a .zip: tevrin.exe, the README, and the manual
-# page as plain text (rendered here, on the build machine, by groff).
+# The Windows build ships as a .zip: tevrin.exe, tevrin-vet.exe, the README,
+# and the manual pages as plain text (rendered here, on the build machine, by groff).
 
-install(TARGETS tevrin RUNTIME DESTINATION .)
+install(TARGETS tevrin tevrin-vet RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 
 find_program(TEVRIN_GROFF groff)
 if(TEVRIN_GROFF)
-  # -P-cbou: no escape sequences, no overstriking: plain text.
-  execute_process(COMMAND ${TEVRIN_GROFF} -man -Tascii -P-cbou ${PROJECT_BINARY_DIR}/tevrin.1
-    OUTPUT_FILE ${PROJECT_BINARY_DIR}/tevrin.txt COMMAND_ERROR_IS_FATAL ANY)
-  install(FILES ${PROJECT_BINARY_DIR}/tevrin.txt DESTINATION .)
+  foreach(page tevrin tevrin-vet)
+    # -P-cbou: no escape sequences, no overstriking: plain text.
+    execute_process(COMMAND ${TEVRIN_GROFF} -man -Tascii -P-cbou ${PROJECT_BINARY_DIR}/${page}.1
+      OUTPUT_FILE ${PROJECT_BINARY_DIR}/${page}.txt COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES ${PROJECT_BINARY_DIR}/${page}.txt DESTINATION .)
+  endforeach()
 else()
-  message(STATUS "groff not found (Debian: groff-base): the .zip has no manual page")
+  message(STATUS "groff not found (Debian: groff-base): the .zip has no manual pages")
 endif()
 
 set(CPACK_PACKAGE_NAME tevrin)

@@ -144,9 +144,10 @@ TEVRIN_API tevrin_result tevrin_scanner_feed_vetted(tevrin_scanner *scanner, con
 #define TEVRIN_FLAG_X 0x10 /* index registers */
 
 typedef struct tevrin_instruction {
-    uint8_t length;      /* bytes, opcode included: 1 to 4 */
-    uint8_t flags_after; /* flags after it: REP clears and SEP sets the M and X bits it names */
-    char text[16];       /* "LDA $2140", "CMP #$AA", "LDA $7E0010,X", "BNE $8974"; NUL-terminated */
+    uint8_t length;        /* bytes, opcode included: 1 to 4 */
+    uint8_t flags_after;   /* flags after it: REP clears and SEP sets the M and X bits it names */
+    uint8_t traps;         /* 1 for BRK, COP, WDM and STP, which no code that runs on to a branch holds */
+    char text[16];         /* "LDA $2140", "CMP #$AA", "LDA $7E0010,X", "BNE $8974"; NUL-terminated */
 } tevrin_instruction;
 
 /* Decodes the instruction at rom[offset] under `flags`. `address` is where the

@@ -9,6 +9,7 @@
 #include "decode/decoder.h"
 #include "scan/scan_core.h"
 #include "vet/history.h"
+#include "vet/instruction_effects.h"
 #include "vet/vetting.h"
 
 static_assert(static_cast<int>(tevrin::ScanKind::Fixes) == TEVRIN_FIXES, "ScanKind mirrors tevrin_kind");
@@ -183,6 +184,7 @@ tevrin_result tevrin_decode(const uint8_t* rom, size_t size, uint64_t offset, ui
         return TEVRIN_INVALID_ARGUMENT;
     out->length = instruction.length;
     out->flags_after = tevrin::cpu::flagsAfter(instruction, flags);
+    out->traps = tevrin::vet::isTrap(instruction.mnemonic) ? 1 : 0;
     tevrin::cpu::formatInstruction(instruction, address, out->text);
     return TEVRIN_COMPLETE;
 }

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: MIT
 // The C++ layer from a C++11 program: every form of callback, the nullptr
-// overload, streaming with Scanner, and an exception thrown by the callback.
+// overload, streaming with Scanner, vetting, and an exception thrown by the callback.
 // Built in the tree and against the installed package; exits 0 when all is well.
 
 #include <cstdint>
@@ -68,6 +69,24 @@ int main()
     tevrin::Scanner moved(std::move(scanner));
     check(!scanner && moved, "a moved scanner");
     check(!tevrin::Scanner(static_cast<tevrin::ScanKind>(7), 16), "an unknown kind");
+
+    // - LDA $2140 / BNE - is a wait loop; STA $2141 / BEQ +5 is other code.
+    const std::vector<std::uint8_t> code = {0xAD, 0x40, 0x21, 0xD0, 0xFB, 0x8D, 0x41, 0x21, 0xF0, 0x05};
+    std::vector<tevrin::Vetting> vettings;
+    check(tevrin::scanRomVetted(code.data(), code.size(), tevrin::ScanKind::Fixes, 16,
+              [&vettings](tevrin::PatchEntry, const tevrin::Vetting& vetting) { vettings.push_back(vetting); }) ==
+            tevrin::ScanEnd::Complete,
+        "vetted");
+    check(vettings.size() == 2 && vettings[0].verdict == tevrin::Verdict::Loop && vettings[0].loopOffset == 0 &&
+            vettings[1].verdict == tevrin::Verdict::Code && vettings[1].accessOffset == 5 && vettings[1].reason != nullptr,
+        "the verdicts");
+    std::vector<tevrin::Verdict> streamedVerdicts;
+    for (std::size_t i = 0; i < code.size(); ++i)
+        moved.feedVetted(&code[i], 1,
+            [&streamedVerdicts](tevrin::PatchEntry, const tevrin::Vetting& vetting) { streamedVerdicts.push_back(vetting.verdict); });
+    check(moved.finish() == tevrin::ScanEnd::Complete && streamedVerdicts.size() == 2 &&
+            streamedVerdicts[0] == tevrin::Verdict::Loop && streamedVerdicts[1] == tevrin::Verdict::Code,
+        "vetted streaming");
 
 #if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
     int calls = 0;

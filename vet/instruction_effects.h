@@ -62,18 +62,33 @@ constexpr Effect effectOf(cpu::Mnemonic mnemonic, cpu::Mode mode)
 }
 
 // Instructions after which the next bytes are not reached by running on:
-// returns, jumps, traps and stops, and the two whose effect on the register
-// widths cannot be known from the bytes (XCE, PLP).
+// returns, jumps, traps and stops.
 constexpr bool neverFallsThrough(cpu::Mnemonic mnemonic)
 {
     using enum cpu::Mnemonic;
     switch (mnemonic) {
     case RTS: case RTL: case RTI: case JMP: case JML: case BRA: case BRL:
-    case BRK: case COP: case STP: case WDM: case XCE: case PLP:
+    case BRK: case COP: case STP: case WDM:
         return true;
     default:
         return false;
     }
+}
+
+// BRK, COP, WDM and STP: no code that runs on to a branch holds one, so a
+// decoding that meets one is the wrong one.
+constexpr bool isTrap(cpu::Mnemonic mnemonic)
+{
+    using enum cpu::Mnemonic;
+    return mnemonic == BRK || mnemonic == COP || mnemonic == WDM || mnemonic == STP;
+}
+
+// The two instructions that set the register widths from what the bytes
+// cannot tell (the stack, the emulation flag): the code after them may run
+// under any width.
+constexpr bool setsUnknownWidths(cpu::Mnemonic mnemonic)
+{
+    return mnemonic == cpu::Mnemonic::PLP || mnemonic == cpu::Mnemonic::XCE;
 }
 
 } // namespace tevrin::vet

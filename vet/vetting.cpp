@@ -115,9 +115,8 @@ Reach reachBranch(const Window& rom, std::uint64_t from, std::uint64_t branch)
             Instruction instruction;
             if (!rom.decodeAt(at, kSettings[i], instruction))
                 continue; // it would reach past the displacement
-            const cpu::Mnemonic mnemonic = instruction.mnemonic;
-            const bool widthsUnknown = mnemonic == cpu::Mnemonic::PLP || mnemonic == cpu::Mnemonic::XCE;
-            if (neverFallsThrough(mnemonic) && !widthsUnknown) {
+            const bool widthsUnknown = setsUnknownWidths(instruction.mnemonic);
+            if (neverFallsThrough(instruction.mnemonic)) {
                 reach.stopped = true;
                 continue;
             }
@@ -200,6 +199,9 @@ LoopPass passThroughLoop(ScanKind kind, const Window& rom, std::uint64_t target,
     while (at < branch) {
         Instruction instruction;
         if (!rom.decodeAt(at, flags, instruction))
+            return pass;
+        // Code that runs on to the branch holds no trap or stop: this width does not reach it.
+        if (isTrap(instruction.mnemonic))
             return pass;
         starts[at - target] = true;
         const Effect effect = effectOf(instruction.mnemonic, instruction.mode);

@@ -43,21 +43,14 @@ public:
 
     static void call(const tevrin_entry* entry, void* user)
     {
-        EntryForwarder& self = *static_cast<EntryForwarder*>(user);
-        // The length is 1 or 2; saying so spares loops over the bytes false warnings.
-        const std::uint8_t length = entry->length == 1 ? 1 : 2;
-        const PatchEntry patch = {entry->rom_offset, length, {entry->bytes[0], entry->bytes[1]}};
-#ifdef TEVRIN_DETAIL_EXCEPTIONS
-        if (self.failure_)
-            return;
-        try {
-            self.onEntry_(patch);
-        } catch (...) {
-            self.failure_ = std::current_exception();
-        }
-#else
-        self.onEntry_(patch);
-#endif
+        static_cast<EntryForwarder*>(user)->forward(toPatch(*entry));
+    }
+
+    static void callVetted(const tevrin_entry* entry, const tevrin_vetting* vetting, void* user)
+    {
+        const Vetting out = {static_cast<Verdict>(vetting->verdict), vetting->reason, vetting->access_offset,
+            vetting->loop_offset};
+        static_cast<EntryForwarder*>(user)->forward(toPatch(*entry), out);
     }
 
     // Rethrows what the callable threw, if anything.
@@ -71,6 +64,30 @@ public:
     }
 
 private:
+    static PatchEntry toPatch(const tevrin_entry& entry)
+    {
+        // The length is 1 or 2; saying so spares loops over the bytes false warnings.
+        const std::uint8_t length = entry.length == 1 ? 1 : 2;
+        const PatchEntry patch = {entry.rom_offset, length, {entry.bytes[0], entry.bytes[1]}};
+        return patch;
+    }
+
+    template <typename... Args>
+    void forward(const Args&... args)
+    {
+#ifdef TEVRIN_DETAIL_EXCEPTIONS
+        if (failure_)
+            return;
+        try {
+            onEntry_(args...);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+#else
+        onEntry_(args...);
+#endif
+    }
+
     OnEntry& onEntry_;
 #ifdef TEVRIN_DETAIL_EXCEPTIONS
     std::exception_ptr failure_;
@@ -101,11 +118,27 @@ inline ScanEnd scanRom(const std::uint8_t* data, std::size_t size, ScanKind kind
     return static_cast<ScanEnd>(tevrin_scan(data, size, static_cast<tevrin_kind>(kind), range, nullptr, nullptr));
 }
 
+// scanRom with each entry vetted: onEntry takes a PatchEntry and a Vetting.
+// The entries are those of scanRom; apply only those whose verdict is Loop.
+template <typename OnEntry>
+ScanEnd scanRomVetted(const std::uint8_t* data, std::size_t size, ScanKind kind, std::int32_t range, OnEntry&& onEntry)
+{
+    detail::ForwarderFor<OnEntry> forwarder(onEntry);
+    return forwarder.result(tevrin_scan_vetted(data, size, static_cast<tevrin_kind>(kind), range,
+        &detail::ForwarderFor<OnEntry>::callVetted, &forwarder));
+}
+
 #ifdef __cpp_lib_span
 template <typename OnEntry>
 ScanEnd scanRom(std::span<const std::uint8_t> rom, ScanKind kind, std::int32_t range, OnEntry&& onEntry)
 {
     return scanRom(rom.data(), rom.size(), kind, range, static_cast<OnEntry&&>(onEntry));
+}
+
+template <typename OnEntry>
+ScanEnd scanRomVetted(std::span<const std::uint8_t> rom, ScanKind kind, std::int32_t range, OnEntry&& onEntry)
+{
+    return scanRomVetted(rom.data(), rom.size(), kind, range, static_cast<OnEntry&&>(onEntry));
 }
 #endif
 
@@ -137,6 +170,15 @@ public:
     {
         detail::ForwarderFor<OnEntry> forwarder(onEntry);
         tevrin_scanner_feed(scanner_, bytes, size, &detail::ForwarderFor<OnEntry>::call, &forwarder);
+        forwarder.result(TEVRIN_COMPLETE);
+    }
+
+    // feed with each entry vetted, as scanRomVetted does.
+    template <typename OnEntry>
+    void feedVetted(const std::uint8_t* bytes, std::size_t size, OnEntry&& onEntry)
+    {
+        detail::ForwarderFor<OnEntry> forwarder(onEntry);
+        tevrin_scanner_feed_vetted(scanner_, bytes, size, &detail::ForwarderFor<OnEntry>::callVetted, &forwarder);
         forwarder.result(TEVRIN_COMPLETE);
     }
 

@@ -43,6 +43,17 @@ constexpr std::int32_t kRecommendedHackRange = 40;
 // The values are those of tevrin_result.
 enum class ScanEnd { InvalidArgument = -1, Complete = 0, BranchCutShort = 1 };
 
+// What vetting says an entry's branch is; the values are those of tevrin_verdict.
+// Apply only Loop entries: patching them only removes waiting.
+enum class Verdict { Data = 0, Code = 1, Loop = 2 };
+
+struct Vetting {
+    Verdict verdict;
+    const char* reason;         // static text, never null
+    std::uint64_t accessOffset; // of the opcode that started the match
+    std::uint64_t loopOffset;   // Loop: where the loop starts; otherwise accessOffset
+};
+
 } // namespace tevrin
 
 #endif // TEVRIN_SCAN_TYPES_H

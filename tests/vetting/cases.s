@@ -44,6 +44,14 @@ fix_loop_sixteen_bit:
         sep #$20
         .a8
 
+; With 8-bit index registers, LDX #$0005 would read as LDX #$05 / BRK: the
+; width under which the loop runs on to its branch is the 16-bit one.
+:       ldx #$0005
+        lda APUIO2
+        cmp APUIO2
+fix_loop_wide_index_immediate:
+        bne :-
+
 ; Forward branches: the patch changes which way the code goes.
         lda APUIO2
 fix_code_short_forward:

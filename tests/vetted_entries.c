@@ -1,0 +1,49 @@
+/* SPDX-License-Identifier: MIT
+ * A C99 program that vets an image through tevrin_scan_vetted and prints each
+ * entry as tevrin-vet's text report writes its entry lines, Fixes first, so
+ * that a test can compare the library with the command.
+ *
+ *   vetted_entries <file> <header size> */
+
+#include <inttypes.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <tevrin.h>
+
+static const char *const verdicts[] = {"data", "code", "loop"};
+
+static void print_entry(const tevrin_entry *entry, const tevrin_vetting *vetting, void *user)
+{
+    char text[32];
+    (void)user;
+    if (entry->length == 1)
+        sprintf(text, "%" PRIX64 "=%02X,", entry->rom_offset, entry->bytes[0]);
+    else
+        sprintf(text, "%" PRIX64 "=%02X%02X,", entry->rom_offset, entry->bytes[0], entry->bytes[1]);
+    printf("%-10s %s: %s\n", text, verdicts[vetting->verdict], vetting->reason);
+}
+
+int main(int argc, char **argv)
+{
+    FILE *file;
+    uint8_t *image;
+    long size, header;
+
+    if (argc != 3)
+        return 2;
+    header = atol(argv[2]);
+    file = fopen(argv[1], "rb");
+    if (file == NULL || fseek(file, 0, SEEK_END) != 0 || (size = ftell(file)) < header || fseek(file, 0, SEEK_SET))
+        return 2;
+    image = malloc((size_t)size + 1);
+    if (image == NULL || fread(image, 1, (size_t)size, file) != (size_t)size)
+        return 2;
+    fclose(file);
+    tevrin_scan_vetted(image + header, (size_t)(size - header), TEVRIN_FIXES, TEVRIN_RECOMMENDED_FIX_RANGE,
+                       print_entry, NULL);
+    tevrin_scan_vetted(image + header, (size_t)(size - header), TEVRIN_SPEED_HACKS, TEVRIN_RECOMMENDED_HACK_RANGE,
+                       print_entry, NULL);
+    free(image);
+    return 0;
+}
