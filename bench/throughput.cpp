@@ -33,6 +33,7 @@
 #include "rom/rom_stream.h"
 #include "scan/scan_core.h"
 #include "tests/reference_scan.h"
+#include "tests/stream_scan.h"
 
 extern char** environ;
 
@@ -108,7 +109,7 @@ struct Image {
     std::filesystem::path path;
 };
 
-void countEntry(void* count, const tevrin::PatchEntry&, std::uint64_t)
+void countEntry(void* count, const tevrin::core::PatchEntry&, std::uint64_t)
 {
     ++*static_cast<std::uint64_t*>(count);
 }
@@ -165,18 +166,18 @@ bool readTwice(const Image& image)
     return true;
 }
 
-bool filePass(const Image& image, tevrin::ScanKind kind, std::int32_t range)
+bool filePass(const Image& image, tevrin::core::ScanKind kind, std::int32_t range)
 {
     tevrin::RomStream rom;
-    tevrin::ScanCore core(kind, range);
+    tevrin::core::ScanCore core(kind, range);
     std::uint64_t entries = 0;
     return rom.open(image.path.string()) && rom.positionAtRomStart() &&
-        tevrin::scanStream(rom, core, countEntry, &entries) != tevrin::StreamEnd::ReadFailed;
+        tevrin::testing::scanStream(rom, core, countEntry, &entries) != tevrin::testing::StreamEnd::ReadFailed;
 }
 
-std::uint64_t corePassInMemory(const Image& image, tevrin::ScanKind kind, std::int32_t range)
+std::uint64_t corePassInMemory(const Image& image, tevrin::core::ScanKind kind, std::int32_t range)
 {
-    tevrin::ScanCore core(kind, range);
+    tevrin::core::ScanCore core(kind, range);
     std::uint64_t entries = 0;
     core.feed(image.rom.data(), image.rom.size(), countEntry, &entries);
     core.finish();
@@ -215,7 +216,7 @@ bool wholeVetRun(const Image& image)
 
 void registerImage(Image& image)
 {
-    using tevrin::ScanKind;
+    using tevrin::core::ScanKind;
     const auto add = [&image](const std::string& what, std::function<bool()> body, bool withYardstick = true,
                          std::function<bool()> yardstick = {}) {
         benchmark::RegisterBenchmark((image.name + "/" + what).c_str(),

@@ -7,11 +7,10 @@
 
 namespace tevrin {
 
-void writeEntryToConsole(void*, const PatchEntry& entry, std::uint64_t)
+void writeEntryToConsole(const tevrin_entry* entry, void*)
 {
-    const tevrin_entry plain = {entry.romOffset, entry.length, {entry.bytes[0], entry.bytes[1]}};
     char text[kEntryTextSize];
-    std::fwrite(text, 1, formatEntry(plain, text), stdout);
+    std::fwrite(text, 1, formatEntry(*entry, text), stdout);
 }
 
 } // namespace tevrin

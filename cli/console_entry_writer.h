@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
-#include "tevrin/scan_types.h"
+#include "tevrin.h"
 
 namespace tevrin {
 
 // Writes an entry to standard output at once, as OFFSET=BYTES, with no line
-// break. The context is unused; the signature is the scan core's sink.
-void writeEntryToConsole(void* context, const PatchEntry& entry, std::uint64_t accessOffset);
+// break. A tevrin_entry_fn: the user pointer is unused.
+void writeEntryToConsole(const tevrin_entry* entry, void* user);
 
 } // namespace tevrin

@@ -63,7 +63,7 @@ public:
     void finish()
     {
         for (int i = 0; i < 2; ++i)
-            image_.sections[i].cutShort = tevrin_scanner_finish(scanners_[i], nullptr, nullptr) == TEVRIN_BRANCH_CUT_SHORT;
+            image_.sections[i].cutShort = tevrin_scanner_finish(scanners_[i]) == TEVRIN_BRANCH_CUT_SHORT;
         image_.crc32 = crc_.value();
         image_.internalHeader = headerReader_.result();
     }

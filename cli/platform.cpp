@@ -10,10 +10,11 @@
 
 namespace tevrin {
 
-void useBinaryStdout()
+void useBinaryOutput()
 {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
 }
 

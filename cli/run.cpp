@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/run.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include "cli/console_entry_writer.h"
 #include "cli/report_texts.h"
 #include "rom/rom_stream.h"
-#include "scan/scan_core.h"
+#include "tevrin.h"
 
 namespace tevrin {
 namespace {
@@ -25,13 +26,32 @@ struct WindowSizes {
 struct Pass {
     const char* title; // receives the file argument
     std::int32_t WindowSizes::*range;
-    ScanKind kind;
+    tevrin_kind kind;
 };
 
 constexpr Pass kPasses[] = {
-    {text::kFixesTitle, &WindowSizes::fixRange, ScanKind::Fixes},
-    {text::kSpeedHacksTitle, &WindowSizes::hackRange, ScanKind::SpeedHacks},
+    {text::kFixesTitle, &WindowSizes::fixRange, TEVRIN_FIXES},
+    {text::kSpeedHacksTitle, &WindowSizes::hackRange, TEVRIN_SPEED_HACKS},
 };
+
+enum class PassEnd { Complete, BranchCutShort, Failed };
+
+// Every buffer of the stream through a scanner, then the end of the data. A
+// failed read ends the pass as a failure, so that a section cut short never
+// looks complete.
+PassEnd scanStream(RomStream& rom, tevrin_kind kind, std::int32_t range)
+{
+    tevrin_scanner* scanner = tevrin_scanner_new(kind, range);
+    if (scanner == nullptr)
+        return PassEnd::Failed;
+    for (auto bytes = rom.read(); !bytes.empty(); bytes = rom.read())
+        tevrin_scanner_feed(scanner, bytes.data(), bytes.size(), writeEntryToConsole, nullptr);
+    const tevrin_result result = tevrin_scanner_finish(scanner);
+    tevrin_scanner_free(scanner);
+    if (rom.failed() || result == TEVRIN_INVALID_ARGUMENT)
+        return PassEnd::Failed;
+    return result == TEVRIN_BRANCH_CUT_SHORT ? PassEnd::BranchCutShort : PassEnd::Complete;
+}
 
 enum class Walk { Finished, ScanFault, OutputFailed };
 
@@ -85,11 +105,10 @@ Walk walkFiles(const WindowSizes& sizes, char* const files[], int count)
             std::printf(pass.title, files[i]);
             if (!rom.positionAtRomStart())
                 return Walk::ScanFault;
-            ScanCore core(pass.kind, sizes.*pass.range);
-            const StreamEnd end = scanStream(rom, core, writeEntryToConsole, nullptr);
-            if (end == StreamEnd::ReadFailed)
+            const PassEnd end = scanStream(rom, pass.kind, sizes.*pass.range);
+            if (end == PassEnd::Failed)
                 return Walk::ScanFault;
-            if (end == StreamEnd::BranchCutShort)
+            if (end == PassEnd::BranchCutShort)
                 std::fputs(text::kEndOfFile, stdout);
             // No point reading gigabytes for a report that is not arriving anywhere.
             if (std::ferror(stdout))

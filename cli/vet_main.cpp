@@ -6,7 +6,7 @@
 
 int main(int argc, char* argv[])
 {
-    tevrin::useBinaryStdout();
+    tevrin::useBinaryOutput();
     const int status = tevrin::runVet(argc, argv);
     // Started by a double click or a drop, the window would close before anyone read it.
     if (tevrin::ownsConsoleWindow()) {

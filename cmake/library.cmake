@@ -11,6 +11,8 @@ set(TEVRIN_LIBRARY_SOURCES
   ${PROJECT_SOURCE_DIR}/decode/decoder.cpp
   ${PROJECT_SOURCE_DIR}/vet/vetting.cpp
 )
+
+option(TEVRIN_PORTABLE_SCAN "Scan with plain code only, as compilers without GCC/Clang vector extensions do" OFF)
 set(TEVRIN_PUBLIC_HEADERS
   ${PROJECT_SOURCE_DIR}/include/tevrin/scan.h
   ${PROJECT_SOURCE_DIR}/include/tevrin/scan_types.h
@@ -33,7 +35,22 @@ foreach(library tevrin_shared tevrin_static)
     VISIBILITY_INLINES_HIDDEN ON
     # The static library links into shared-library cores too.
     POSITION_INDEPENDENT_CODE ON
+    # Linked by the C compiler, the shared library needs only the C library.
+    LINKER_LANGUAGE C
+    # One object, whose only references outside it are to the C library: the
+    # archive's undefined symbols (nm -u) are C library functions and nothing else.
+    UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE 0
   )
+  if(MSVC)
+    target_compile_options(${library} PRIVATE /EHs-c- /GR-)
+    target_compile_definitions(${library} PRIVATE _HAS_EXCEPTIONS=0)
+  else()
+    target_compile_options(${library} PRIVATE -fno-exceptions -fno-rtti)
+  endif()
+  if(TEVRIN_PORTABLE_SCAN)
+    target_compile_definitions(${library} PRIVATE TEVRIN_PORTABLE_SCAN)
+  endif()
 endforeach()
 set_target_properties(tevrin_shared PROPERTIES
   EXPORT_NAME tevrin
@@ -50,16 +67,3 @@ endif()
 # The same names as find_package(tevrin) gives, for a project that vendors tevrin.
 add_library(tevrin::tevrin ALIAS tevrin_shared)
 add_library(tevrin::tevrin_static ALIAS tevrin_static)
-
-# Linking libtevrin.a into a C program takes the C++ runtime as well: the
-# libraries the C++ compiler links by default and the C compiler does not.
-# tevrin.pc lists them in Libs.private; the CMake target links them.
-set(TEVRIN_CXX_RUNTIME "")
-foreach(library IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
-  if(NOT library IN_LIST CMAKE_C_IMPLICIT_LINK_LIBRARIES AND NOT library IN_LIST TEVRIN_CXX_RUNTIME)
-    list(APPEND TEVRIN_CXX_RUNTIME ${library})
-  endif()
-endforeach()
-target_link_libraries(tevrin_static INTERFACE ${TEVRIN_CXX_RUNTIME})
-list(TRANSFORM TEVRIN_CXX_RUNTIME PREPEND "-l" OUTPUT_VARIABLE TEVRIN_PC_LIBS_PRIVATE)
-list(JOIN TEVRIN_PC_LIBS_PRIVATE " " TEVRIN_PC_LIBS_PRIVATE)

@@ -37,7 +37,7 @@ static int stream_pass(const char *path, tevrin_scanner *scanner)
         tevrin_scanner_feed(scanner, piece, got, print_entry, NULL);
     fclose(file);
     /* Ends the scan and readies the scanner for the next image. */
-    if (tevrin_scanner_finish(scanner, print_entry, NULL) == TEVRIN_BRANCH_CUT_SHORT)
+    if (tevrin_scanner_finish(scanner) == TEVRIN_BRANCH_CUT_SHORT)
         printf(" (the data ends on a branch opcode)");
     return 0;
 }

@@ -28,10 +28,14 @@
 #include "tests/fixtures.h"
 #include "tests/reference_scan.h"
 #include "tests/split_feed.h"
+#include "tests/stream_scan.h"
 
 namespace {
 
 using namespace tevrin;
+using namespace tevrin::core;
+using testing::scanStream;
+using testing::StreamEnd;
 using Rom = std::span<const std::uint8_t>;
 
 [[noreturn]] void fail(const char* what, std::uint64_t offset)
@@ -161,7 +165,7 @@ VettedRun vetThroughC(ScanKind kind, Rom rom, std::int32_t range, const std::vec
                 TEVRIN_COMPLETE, "a vetted feed refused its bytes");
         from = to;
     }
-    streamed.outcome.end = static_cast<ScanEnd>(tevrin_scanner_finish(scanner, nullptr, nullptr));
+    streamed.outcome.end = static_cast<ScanEnd>(tevrin_scanner_finish(scanner));
     tevrin_scanner_free(scanner);
     require(streamed == once, "streamed vetting differs from one call");
 
@@ -202,11 +206,11 @@ Outcome streamThroughC(ScanKind kind, Rom rom, std::int32_t range, const std::ve
         from = cut;
     }
     tevrin_scanner_feed(scanner, rom.data() + from, rom.size() - from, recordFromC, &outcome);
-    outcome.end = static_cast<ScanEnd>(tevrin_scanner_finish(scanner, recordFromC, &outcome));
+    outcome.end = static_cast<ScanEnd>(tevrin_scanner_finish(scanner));
 
     Outcome reused;
     tevrin_scanner_feed(scanner, rom.data(), rom.size(), recordFromC, &reused);
-    reused.end = static_cast<ScanEnd>(tevrin_scanner_finish(scanner, recordFromC, &reused));
+    reused.end = static_cast<ScanEnd>(tevrin_scanner_finish(scanner));
     tevrin_scanner_free(scanner);
     require(reused == outcome, "a finished scanner, reused, differs");
     return outcome;

@@ -2,7 +2,9 @@
  * waits (Speed Hacks) in Super NES ROM data, for programs such as emulators
  * that apply them at load time. The tevrin tool runs the same scan core.
  *
- * C99 and C++ (any standard). Link with -ltevrin (pkg-config tevrin). */
+ * C99 and C++ (any standard). Link with -ltevrin (pkg-config tevrin). The
+ * functions keep no state of their own: calls on different scanners, or on
+ * different data, may run on different threads at once. */
 #ifndef TEVRIN_H
 #define TEVRIN_H
 
@@ -12,7 +14,8 @@
 #include "tevrin/version.h"
 
 /* TEVRIN_API marks the functions the shared library exports; it builds with
- * every other symbol hidden. */
+ * every other symbol hidden. The library links like a C library: it needs
+ * nothing but the C library. */
 #if defined(_WIN32) || defined(__CYGWIN__)
 #  if defined(TEVRIN_BUILDING_DLL)
 #    define TEVRIN_API __declspec(dllexport)
@@ -76,15 +79,19 @@ typedef struct tevrin_scanner tevrin_scanner;
 TEVRIN_API tevrin_scanner *tevrin_scanner_new(tevrin_kind kind, int32_t range);
 
 /* The next `size` bytes. Entries whose displacement byte is in them arrive
- * during this call. NULL bytes with a size spoils the scan: later feeds are
- * ignored and finish returns TEVRIN_INVALID_ARGUMENT. A NULL scanner is ignored. */
-TEVRIN_API void tevrin_scanner_feed(tevrin_scanner *scanner, const uint8_t *bytes, size_t size,
-                                    tevrin_entry_fn on_entry, void *user);
+ * during this call, to on_entry if it is not NULL.
+ * TEVRIN_COMPLETE when the bytes were taken; TEVRIN_INVALID_ARGUMENT for a NULL
+ * scanner, or NULL bytes with a size (which also spoils the scan: finish then
+ * returns TEVRIN_INVALID_ARGUMENT). Every later offset would be wrong, so a
+ * spoiled scan takes no more bytes: its feeds return TEVRIN_INVALID_ARGUMENT
+ * until it is finished. */
+TEVRIN_API tevrin_result tevrin_scanner_feed(tevrin_scanner *scanner, const uint8_t *bytes, size_t size,
+                                             tevrin_entry_fn on_entry, void *user);
 
-/* The end of the data: returns how the scan ended and leaves the scanner ready
- * for a new scan from offset 0. Every entry has already arrived during the
- * feeds, so on_entry is not called; it may be NULL. */
-TEVRIN_API tevrin_result tevrin_scanner_finish(tevrin_scanner *scanner, tevrin_entry_fn on_entry, void *user);
+/* The end of the data: returns how the scan ended (TEVRIN_INVALID_ARGUMENT for
+ * a NULL scanner or a spoiled scan) and leaves the scanner ready for a new scan
+ * from offset 0. Every entry has already arrived during the feeds. */
+TEVRIN_API tevrin_result tevrin_scanner_finish(tevrin_scanner *scanner);
 
 /* Frees the scanner; NULL is fine. */
 TEVRIN_API void tevrin_scanner_free(tevrin_scanner *scanner);
@@ -131,9 +138,8 @@ TEVRIN_API tevrin_result tevrin_scan_vetted(const uint8_t *rom, size_t size, tev
 /* tevrin_scanner_feed with each entry vetted, for data that arrives in pieces:
  * the scanner keeps the bytes vetting needs from earlier pieces, so the
  * verdicts are those of tevrin_scan_vetted over all the pieces put together.
- * Feeds with and without vetting may be mixed. TEVRIN_COMPLETE when the bytes
- * were taken; TEVRIN_INVALID_ARGUMENT for a NULL scanner, or NULL bytes with a
- * size (which also spoils the scan, as with tevrin_scanner_feed). */
+ * Feeds with and without vetting may be mixed. Returns what
+ * tevrin_scanner_feed returns. */
 TEVRIN_API tevrin_result tevrin_scanner_feed_vetted(tevrin_scanner *scanner, const uint8_t *bytes, size_t size,
                                                     tevrin_vetted_fn on_entry, void *user);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rom/rom_stream.h"
 
 #include <filesystem>
@@ -45,17 +46,6 @@ std::span<const std::uint8_t> RomStream::read()
         return {};
     }
     return {buffer_.data(), got};
-}
-
-StreamEnd scanStream(RomStream& rom, ScanCore& core, EntrySink sink, void* context)
-{
-    for (auto bytes = rom.read(); !bytes.empty(); bytes = rom.read())
-        core.feed(bytes.data(), bytes.size(), sink, context);
-    if (rom.failed()) {
-        core.finish();
-        return StreamEnd::ReadFailed;
-    }
-    return core.finish() == ScanEnd::BranchCutShort ? StreamEnd::BranchCutShort : StreamEnd::Complete;
 }
 
 } // namespace tevrin

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
@@ -6,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "scan/scan_core.h"
-
 namespace tevrin {
 
-// A ROM image file in the copier layout, read sequentially from just past its
-// 512-byte header in buffers of 64 KiB. One stream serves one scan pass.
+// A ROM image file, read sequentially from just past its header (512 bytes in
+// the copier layout) in buffers of 64 KiB, which the caller hands to a scan.
+// One stream serves one pass.
 class RomStream {
 public:
     static constexpr long kHeaderSize = 512;
@@ -46,12 +46,5 @@ private:
     std::vector<std::uint8_t> buffer_;
     bool failed_ = false;
 };
-
-enum class StreamEnd { Complete, BranchCutShort, ReadFailed };
-
-// One pass: every buffer of the stream through the core, then the end of the
-// data. A failed read ends the pass as a failure, so that a section cut short
-// never looks complete.
-StreamEnd scanStream(RomStream& rom, ScanCore& core, EntrySink sink, void* context);
 
 } // namespace tevrin

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The C API over the scan core and the vetting rules. Nothing here throws and
-// nothing but tevrin_scanner_new allocates.
+// The C API over the scan core and the vetting rules. It links like C: no
+// exceptions, no RTTI, nothing from the C++ runtime; only tevrin_scanner_new
+// allocates, with malloc.
 
 #include "tevrin.h"
 
-#include <new>
+#include <cstdlib>
+#include <new> // placement new only, which is inline
+#include <type_traits>
 
 #include "decode/decoder.h"
 #include "scan/scan_core.h"
@@ -12,11 +15,11 @@
 #include "vet/instruction_effects.h"
 #include "vet/vetting.h"
 
-static_assert(static_cast<int>(tevrin::ScanKind::Fixes) == TEVRIN_FIXES, "ScanKind mirrors tevrin_kind");
-static_assert(static_cast<int>(tevrin::ScanKind::SpeedHacks) == TEVRIN_SPEED_HACKS, "ScanKind mirrors tevrin_kind");
-static_assert(static_cast<int>(tevrin::ScanEnd::InvalidArgument) == TEVRIN_INVALID_ARGUMENT, "ScanEnd mirrors tevrin_result");
-static_assert(static_cast<int>(tevrin::ScanEnd::Complete) == TEVRIN_COMPLETE, "ScanEnd mirrors tevrin_result");
-static_assert(static_cast<int>(tevrin::ScanEnd::BranchCutShort) == TEVRIN_BRANCH_CUT_SHORT, "ScanEnd mirrors tevrin_result");
+static_assert(static_cast<int>(tevrin::core::ScanKind::Fixes) == TEVRIN_FIXES, "ScanKind mirrors tevrin_kind");
+static_assert(static_cast<int>(tevrin::core::ScanKind::SpeedHacks) == TEVRIN_SPEED_HACKS, "ScanKind mirrors tevrin_kind");
+static_assert(static_cast<int>(tevrin::core::ScanEnd::InvalidArgument) == TEVRIN_INVALID_ARGUMENT, "ScanEnd mirrors tevrin_result");
+static_assert(static_cast<int>(tevrin::core::ScanEnd::Complete) == TEVRIN_COMPLETE, "ScanEnd mirrors tevrin_result");
+static_assert(static_cast<int>(tevrin::core::ScanEnd::BranchCutShort) == TEVRIN_BRANCH_CUT_SHORT, "ScanEnd mirrors tevrin_result");
 static_assert(static_cast<int>(tevrin::vet::Verdict::Data) == TEVRIN_VERDICT_DATA, "Verdict mirrors tevrin_verdict");
 static_assert(static_cast<int>(tevrin::vet::Verdict::Code) == TEVRIN_VERDICT_CODE, "Verdict mirrors tevrin_verdict");
 static_assert(static_cast<int>(tevrin::vet::Verdict::Loop) == TEVRIN_VERDICT_LOOP, "Verdict mirrors tevrin_verdict");
@@ -25,14 +28,14 @@ static_assert(tevrin::cpu::kFlagM == TEVRIN_FLAG_M && tevrin::cpu::kFlagX == TEV
 static_assert(tevrin::cpu::kMaxTextLength < sizeof(tevrin_instruction::text), "room for every instruction's text");
 
 struct tevrin_scanner {
-    tevrin::ScanCore core;
+    tevrin::core::ScanCore core;
     tevrin::vet::History history; // the bytes before the piece being fed, for vetting
     bool spoiled; // a feed had no bytes for its size, so every later offset would be wrong
 };
 
 namespace {
 
-tevrin_entry toC(const tevrin::PatchEntry& entry)
+tevrin_entry toC(const tevrin::core::PatchEntry& entry)
 {
     return {entry.romOffset, entry.length, {entry.bytes[0], entry.bytes[1]}};
 }
@@ -42,7 +45,7 @@ struct Delivery {
     void* user;
 };
 
-void deliver(void* context, const tevrin::PatchEntry& entry, std::uint64_t)
+void deliver(void* context, const tevrin::core::PatchEntry& entry, std::uint64_t)
 {
     const Delivery& delivery = *static_cast<const Delivery*>(context);
     if (delivery.onEntry == nullptr)
@@ -54,7 +57,7 @@ void deliver(void* context, const tevrin::PatchEntry& entry, std::uint64_t)
 // Entries to vet, from data whose bytes before the span being fed are either
 // in memory (one call) or in the scanner's history (streaming).
 struct VettedDelivery {
-    tevrin::ScanKind kind;
+    tevrin::core::ScanKind kind;
     const std::uint8_t* span;
     std::uint64_t spanFirst;
     const tevrin::vet::History* history; // nullptr: the span is all the data, from offset 0
@@ -62,7 +65,7 @@ struct VettedDelivery {
     void* user;
 };
 
-void deliverVetted(void* context, const tevrin::PatchEntry& entry, std::uint64_t accessOffset)
+void deliverVetted(void* context, const tevrin::core::PatchEntry& entry, std::uint64_t accessOffset)
 {
     const VettedDelivery& delivery = *static_cast<const VettedDelivery*>(context);
     if (delivery.onEntry == nullptr)
@@ -84,19 +87,19 @@ bool isKind(tevrin_kind kind)
 }
 
 // Takes the next piece into a scanner, with the sink and context given.
-tevrin_result feedScanner(tevrin_scanner* scanner, const uint8_t* bytes, size_t size, tevrin::EntrySink sink,
+tevrin_result feedScanner(tevrin_scanner* scanner, const uint8_t* bytes, size_t size, tevrin::core::EntrySink sink,
     void* context)
 {
     if (scanner == nullptr)
         return TEVRIN_INVALID_ARGUMENT;
-    if (size > 0 && bytes == nullptr) {
+    if (size > 0 && bytes == nullptr)
         scanner->spoiled = true;
-        return TEVRIN_INVALID_ARGUMENT;
+    if (scanner->spoiled)
+        return TEVRIN_INVALID_ARGUMENT; // these bytes are not taken: every later offset would be wrong
+    if (size > 0) {
+        scanner->core.feed(bytes, size, sink, context);
+        scanner->history.append(bytes, size);
     }
-    if (scanner->spoiled || size == 0)
-        return TEVRIN_COMPLETE;
-    scanner->core.feed(bytes, size, sink, context);
-    scanner->history.append(bytes, size);
     return TEVRIN_COMPLETE;
 }
 
@@ -114,7 +117,7 @@ tevrin_result tevrin_scan(const uint8_t* rom, size_t size, tevrin_kind kind, int
 {
     if ((rom == nullptr && size > 0) || !isKind(kind))
         return TEVRIN_INVALID_ARGUMENT;
-    tevrin::ScanCore core(static_cast<tevrin::ScanKind>(kind), range);
+    tevrin::core::ScanCore core(static_cast<tevrin::core::ScanKind>(kind), range);
     Delivery delivery = {on_entry, user};
     if (size > 0)
         core.feed(rom, size, deliver, &delivery);
@@ -126,8 +129,8 @@ tevrin_result tevrin_scan_vetted(const uint8_t* rom, size_t size, tevrin_kind ki
 {
     if ((rom == nullptr && size > 0) || !isKind(kind))
         return TEVRIN_INVALID_ARGUMENT;
-    tevrin::ScanCore core(static_cast<tevrin::ScanKind>(kind), range);
-    VettedDelivery delivery = {static_cast<tevrin::ScanKind>(kind), rom, 0, nullptr, on_entry, user};
+    tevrin::core::ScanCore core(static_cast<tevrin::core::ScanKind>(kind), range);
+    VettedDelivery delivery = {static_cast<tevrin::core::ScanKind>(kind), rom, 0, nullptr, on_entry, user};
     if (size > 0)
         core.feed(rom, size, deliverVetted, &delivery);
     return static_cast<tevrin_result>(core.finish());
@@ -137,14 +140,18 @@ tevrin_scanner* tevrin_scanner_new(tevrin_kind kind, int32_t range)
 {
     if (!isKind(kind))
         return nullptr;
-    return new (std::nothrow) tevrin_scanner{tevrin::ScanCore(static_cast<tevrin::ScanKind>(kind), range), {}, false};
+    void* memory = std::malloc(sizeof(tevrin_scanner));
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory)
+        tevrin_scanner{tevrin::core::ScanCore(static_cast<tevrin::core::ScanKind>(kind), range), {}, false};
 }
 
-void tevrin_scanner_feed(tevrin_scanner* scanner, const uint8_t* bytes, size_t size, tevrin_entry_fn on_entry,
+tevrin_result tevrin_scanner_feed(tevrin_scanner* scanner, const uint8_t* bytes, size_t size, tevrin_entry_fn on_entry,
     void* user)
 {
     Delivery delivery = {on_entry, user};
-    feedScanner(scanner, bytes, size, deliver, &delivery);
+    return feedScanner(scanner, bytes, size, deliver, &delivery);
 }
 
 tevrin_result tevrin_scanner_feed_vetted(tevrin_scanner* scanner, const uint8_t* bytes, size_t size,
@@ -156,11 +163,11 @@ tevrin_result tevrin_scanner_feed_vetted(tevrin_scanner* scanner, const uint8_t*
     return feedScanner(scanner, bytes, size, deliverVetted, &delivery);
 }
 
-tevrin_result tevrin_scanner_finish(tevrin_scanner* scanner, tevrin_entry_fn, void*)
+tevrin_result tevrin_scanner_finish(tevrin_scanner* scanner)
 {
     if (scanner == nullptr)
         return TEVRIN_INVALID_ARGUMENT;
-    const tevrin::ScanEnd end = scanner->core.finish();
+    const tevrin::core::ScanEnd end = scanner->core.finish();
     scanner->history.reset();
     if (scanner->spoiled) {
         scanner->spoiled = false;
@@ -171,7 +178,8 @@ tevrin_result tevrin_scanner_finish(tevrin_scanner* scanner, tevrin_entry_fn, vo
 
 void tevrin_scanner_free(tevrin_scanner* scanner)
 {
-    delete scanner;
+    static_assert(std::is_trivially_destructible_v<tevrin_scanner>, "freeing is all it takes");
+    std::free(scanner);
 }
 
 tevrin_result tevrin_decode(const uint8_t* rom, size_t size, uint64_t offset, uint32_t address, uint8_t flags,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scan core: the plain byte-at-a-time rules, with two shortcuts that skip
 // the bytes which cannot change the outcome.
 //
@@ -12,23 +13,32 @@
 
 #include "scan/scan_core.h"
 
-// Vectors are passed between functions of this file only, so that GCC's note
-// that their calling convention differs on targets without a vector unit (i686
-// without SSE) does not concern us.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 #include <cstring>
 
 #include "scan/scan_rules.h"
 
-namespace tevrin {
+// The two searches come in two paths: sixteen bytes at a time through GCC and
+// Clang's vector extensions, and plain code for every other compiler (and for
+// TEVRIN_PORTABLE_SCAN). Both give the first hit, so the core is the same.
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(TEVRIN_PORTABLE_SCAN)
+#define TEVRIN_VECTOR_SCAN 1
+#endif
+
+// Vectors are passed between functions of this file only, so that GCC's note
+// that their calling convention differs on targets without a vector unit (i686
+// without SSE) does not concern us.
+#if defined(TEVRIN_VECTOR_SCAN) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace tevrin::core {
 namespace {
 
-// Sixteen bytes at a time through GCC/Clang vector extensions, which build for
-// every target (as plain code where there is no vector unit). Hits are found
-// by lane index, never through a bitmask, so every byte order gives the same.
+#ifdef TEVRIN_VECTOR_SCAN
+
+// The vector extensions build for every target (as plain code where there is
+// no vector unit). Hits are found by lane index, never through a bitmask, so
+// every byte order gives the same.
 using Vector = std::uint8_t __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = sizeof(Vector);
 
@@ -103,6 +113,34 @@ const std::uint8_t* findAddress(const std::uint8_t* at, const std::uint8_t* end)
     return end;
 }
 
+#else
+
+// The first branch opcode in [at, end), or end. Windows are short: a byte at a time.
+template <typename Rules>
+const std::uint8_t* findBranch(const std::uint8_t* at, const std::uint8_t* end)
+{
+    while (at != end && !Rules::isBranch(*at))
+        ++at;
+    return at;
+}
+
+// The first high address byte in [at + 1, end) right after a low one, or end.
+// memchr, which every C library makes fast, finds the high bytes.
+template <typename Rules>
+const std::uint8_t* findAddress(const std::uint8_t* at, const std::uint8_t* end)
+{
+    for (const std::uint8_t* high = at + 1; high < end; ++high) {
+        high = static_cast<const std::uint8_t*>(std::memchr(high, Rules::kHighByte, static_cast<std::size_t>(end - high)));
+        if (high == nullptr)
+            return end;
+        if (Rules::isLowByte(high[-1]))
+            return high;
+    }
+    return end;
+}
+
+#endif
+
 // Bytes after which the machine is not necessarily back in its search state.
 template <typename Rules>
 constexpr OpcodeTable makePartOfAMatch()
@@ -152,10 +190,11 @@ void ScanCore::feedAs(const std::uint8_t* bytes, std::size_t size, EntrySink sin
             branchPending_ = false;
             const std::uint64_t branchOffset = offset_ + static_cast<std::uint64_t>(at - bytes) - 1;
             const BranchOutcome outcome = Rules::onDisplacement(loopOp_, *at++, branchOffset);
-            if (outcome.patched)
+            if (outcome.next == AfterBranch::Patch)
                 sink(context, outcome.entry, accessOffset_);
-            if (outcome.windowReopens)
-                state_ = Rules::kWindow;
+            else if (outcome.next == AfterBranch::LookOn)
+                state_ = Rules::kWindow; // the counter is 0 already; the access stays the same
+            // Search: the state is the search state already.
         } else if (state_ == Rules::kSearch) {
             at = skipToWindow<Rules>(bytes, at, end);
         } else if (state_ == Rules::kWindow) {
@@ -230,4 +269,4 @@ const std::uint8_t* ScanCore::skipThroughWindow(const std::uint8_t* at, const st
     return end;
 }
 
-} // namespace tevrin
+} // namespace tevrin::core

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "scan/scan_state.h"
-#include "tevrin/scan_types.h"
+#include "scan/core_types.h"
 
-namespace tevrin {
+namespace tevrin::core {
 
 // Receives each entry the moment its displacement byte has been fed, with the
 // offset of the opcode that started its match (the access instruction).
@@ -52,4 +53,4 @@ private:
     std::uint64_t offset_ = 0;
 };
 
-} // namespace tevrin
+} // namespace tevrin::core

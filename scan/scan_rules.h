@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Each scan's rules in one place: the opcodes that start a match, the address
@@ -11,15 +12,20 @@
 #include <cstdint>
 
 #include "scan/scan_state.h"
-#include "tevrin/scan_types.h"
+#include "scan/core_types.h"
 
-namespace tevrin {
+namespace tevrin::core {
 
 // What the displacement byte of a recognised branch leads to.
+enum class AfterBranch {
+    Patch,  // the loop: its entry is written, and the scan searches again
+    LookOn, // not the loop: the window starts over after the displacement
+    Search, // not the loop: the scan searches again
+};
+
 struct BranchOutcome {
-    bool patched = false;
-    PatchEntry entry{};
-    bool windowReopens = false; // not the loop after all: look on for another branch
+    AfterBranch next;
+    PatchEntry entry{}; // for Patch
 };
 
 constexpr std::uint8_t kBra = 0x80;
@@ -57,8 +63,8 @@ struct FixRules {
     static constexpr BranchOutcome onDisplacement(std::uint8_t, std::uint8_t d, std::uint64_t at)
     {
         if (d < 0x10)
-            return {true, {at, 1, {kBra, 0}}, false};
-        return {true, {at, 2, {kNop, kNop}}, false};
+            return {AfterBranch::Patch, {at, 1, {kBra, 0}}};
+        return {AfterBranch::Patch, {at, 2, {kNop, kNop}}};
     }
 };
 
@@ -88,20 +94,21 @@ struct SpeedHackRules {
     static constexpr auto isBranch(auto b) { return ((b & 0x1F) == 0x10) | (b == kBra); }
 
     // Back 1 to 16 bytes: WDM with the branch's high and the displacement's low
-    // four bits. Back 17 to 32: STP, for BNE and BEQ only. Anything else is not
-    // the loop, and the window starts over after the displacement.
+    // four bits. Back 17 to 32: STP for BNE and BEQ; any other branch that far
+    // back is not the loop, and the scan searches again. Forward, or further
+    // back: not the loop, and the window starts over after the displacement.
     static constexpr BranchOutcome onDisplacement(std::uint8_t loopOp, std::uint8_t d, std::uint64_t at)
     {
         if (d < 0xE0)
-            return {false, {}, true};
+            return {AfterBranch::LookOn};
         if (d < 0xF0) {
             if (loopOp == kBne)
-                return {true, {at, 2, {kStp, static_cast<std::uint8_t>(d & 0x7F)}}, false};
+                return {AfterBranch::Patch, {at, 2, {kStp, static_cast<std::uint8_t>(d & 0x7F)}}};
             if (loopOp == kBeq)
-                return {true, {at, 2, {kStp, static_cast<std::uint8_t>(d | 0x50)}}, false};
-            return {};
+                return {AfterBranch::Patch, {at, 2, {kStp, static_cast<std::uint8_t>(d | 0x50)}}};
+            return {AfterBranch::Search};
         }
-        return {true, {at, 2, {kWdm, static_cast<std::uint8_t>(loopOp + d - 0xF0)}}, false};
+        return {AfterBranch::Patch, {at, 2, {kWdm, static_cast<std::uint8_t>(loopOp + d - 0xF0)}}};
     }
 };
 
@@ -116,4 +123,4 @@ constexpr bool branchTestMatchesTable()
 static_assert(branchTestMatchesTable<FixRules>());
 static_assert(branchTestMatchesTable<SpeedHackRules>());
 
-} // namespace tevrin
+} // namespace tevrin::core

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 
-namespace tevrin {
+namespace tevrin::core {
 
 // One enumeration for both scanners: the fix scan uses the first four states,
 // the speed-hack scan the last four.
@@ -34,4 +35,4 @@ constexpr OpcodeTable makeOpcodeTable(std::initializer_list<std::uint8_t> opcode
     return table;
 }
 
-} // namespace tevrin
+} // namespace tevrin::core

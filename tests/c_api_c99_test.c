@@ -62,7 +62,7 @@ int main(void)
         return 1;
     for (i = 0; i < sizeof rom; i++)
         tevrin_scanner_feed(scanner, rom + i, 1, record, &streamed);
-    if (tevrin_scanner_finish(scanner, NULL, NULL) != TEVRIN_BRANCH_CUT_SHORT || !same(&streamed, &hacks)) {
+    if (tevrin_scanner_finish(scanner) != TEVRIN_BRANCH_CUT_SHORT || !same(&streamed, &hacks)) {
         printf("streaming differs from one call\n");
         failures++;
     }

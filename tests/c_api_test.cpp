@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract of the C API in tevrin.h: one call and streaming agree for any
 // split, entries arrive during the feed that brings their displacement, bad
 // arguments are refused, a NULL callback drops the entries, a finished scanner
@@ -71,7 +72,7 @@ Seen scanInPieces(tevrin_scanner* scanner, const Bytes& rom, const std::vector<s
         at += size;
     }
     tevrin_scanner_feed(scanner, rom.data() + at, rom.size() - at, record, &seen);
-    seen.result = tevrin_scanner_finish(scanner, record, &seen);
+    seen.result = tevrin_scanner_finish(scanner);
     return seen;
 }
 
@@ -135,7 +136,7 @@ TEST(CApi, DeliversEachEntryDuringTheFeedThatBringsItsDisplacement)
             }
         }
         EXPECT_GT(previous, 10u);
-        EXPECT_EQ(tevrin_scanner_finish(scanner, record, &seen), scanAtOnce(rom, kind, 16).result);
+        EXPECT_EQ(tevrin_scanner_finish(scanner), scanAtOnce(rom, kind, 16).result);
         EXPECT_EQ(seen.offsets.size(), previous) << "finish delivers nothing";
         tevrin_scanner_free(scanner);
     }
@@ -174,8 +175,8 @@ TEST(CApi, RefusesBadArgumentsWithoutCallingBack)
     EXPECT_EQ(tevrin_scan(nullptr, 0, TEVRIN_SPEED_HACKS, 40, record, &seen), TEVRIN_COMPLETE);
 
     EXPECT_EQ(tevrin_scanner_new(static_cast<tevrin_kind>(2), 16), nullptr);
-    tevrin_scanner_feed(nullptr, rom, sizeof rom, record, &seen);
-    EXPECT_EQ(tevrin_scanner_finish(nullptr, record, &seen), TEVRIN_INVALID_ARGUMENT);
+    EXPECT_EQ(tevrin_scanner_feed(nullptr, rom, sizeof rom, record, &seen), TEVRIN_INVALID_ARGUMENT);
+    EXPECT_EQ(tevrin_scanner_finish(nullptr), TEVRIN_INVALID_ARGUMENT);
     tevrin_scanner_free(nullptr);
     EXPECT_TRUE(seen.offsets.empty());
 }
@@ -185,15 +186,16 @@ TEST(CApi, AFeedWithoutBytesSpoilsTheScanUntilFinish)
     const std::uint8_t rom[] = {0xAD, 0x40, 0x21, 0xD0, 0xFE};
     tevrin_scanner* scanner = tevrin_scanner_new(TEVRIN_FIXES, 16);
     Seen seen;
-    tevrin_scanner_feed(scanner, nullptr, 0, record, &seen); // nothing to feed is fine
-    tevrin_scanner_feed(scanner, rom, 2, record, &seen);
-    tevrin_scanner_feed(scanner, nullptr, 1, record, &seen);
-    tevrin_scanner_feed(scanner, rom + 2, 3, record, &seen);
+    EXPECT_EQ(tevrin_scanner_feed(scanner, nullptr, 0, record, &seen), TEVRIN_COMPLETE) << "nothing to feed is fine";
+    EXPECT_EQ(tevrin_scanner_feed(scanner, rom, 2, record, &seen), TEVRIN_COMPLETE);
+    EXPECT_EQ(tevrin_scanner_feed(scanner, nullptr, 1, record, &seen), TEVRIN_INVALID_ARGUMENT);
+    EXPECT_EQ(tevrin_scanner_feed(scanner, rom + 2, 3, record, &seen), TEVRIN_INVALID_ARGUMENT);
+    EXPECT_EQ(tevrin_scanner_feed(scanner, nullptr, 0, record, &seen), TEVRIN_INVALID_ARGUMENT);
     EXPECT_TRUE(seen.offsets.empty()) << "every offset after the missing byte would be wrong";
-    EXPECT_EQ(tevrin_scanner_finish(scanner, record, &seen), TEVRIN_INVALID_ARGUMENT);
+    EXPECT_EQ(tevrin_scanner_finish(scanner), TEVRIN_INVALID_ARGUMENT);
 
-    tevrin_scanner_feed(scanner, rom, sizeof rom, record, &seen);
-    EXPECT_EQ(tevrin_scanner_finish(scanner, record, &seen), TEVRIN_COMPLETE);
+    EXPECT_EQ(tevrin_scanner_feed(scanner, rom, sizeof rom, record, &seen), TEVRIN_COMPLETE);
+    EXPECT_EQ(tevrin_scanner_finish(scanner), TEVRIN_COMPLETE);
     EXPECT_EQ(seen.offsets, std::vector<std::uint64_t>{3});
     tevrin_scanner_free(scanner);
 }
@@ -211,7 +213,7 @@ TEST(CApi, ANullCallbackDropsTheEntriesOfItsCallOnly)
         tevrin_scanner_feed(scanner, rom.data(), half, nullptr, nullptr);
         Seen seen;
         tevrin_scanner_feed(scanner, rom.data() + half, rom.size() - half, record, &seen);
-        EXPECT_EQ(tevrin_scanner_finish(scanner, nullptr, nullptr), all.result);
+        EXPECT_EQ(tevrin_scanner_finish(scanner), all.result);
         tevrin_scanner_free(scanner);
 
         std::vector<std::uint64_t> secondHalf;
@@ -234,7 +236,7 @@ TEST(CApi, AFinishedScannerStartsOverFromOffsetZero)
         // Cut short in the middle of a branch: the next scan knows nothing of it.
         const std::uint8_t cut[] = {0xAD, 0x40, 0x21, 0xAD, 0x10, 0x42, 0xD0};
         tevrin_scanner_feed(scanner, cut, sizeof cut, nullptr, nullptr);
-        EXPECT_EQ(tevrin_scanner_finish(scanner, nullptr, nullptr), TEVRIN_BRANCH_CUT_SHORT);
+        EXPECT_EQ(tevrin_scanner_finish(scanner), TEVRIN_BRANCH_CUT_SHORT);
         EXPECT_EQ(scanInPieces(scanner, rom, {}), expected);
         tevrin_scanner_free(scanner);
     }

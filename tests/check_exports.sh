@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Passes when the shared library exports exactly the functions that tevrin.h declares.
 # Usage: check_exports.sh <nm> <shared library> <tevrin.h>
 set -eu

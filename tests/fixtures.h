@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,20 @@
 #include <vector>
 
 namespace tevrin::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Builders for short, readable fixtures.
+inline Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+inline Bytes filler(std::size_t count, std::uint8_t value = 0xEA)
+{
+    return Bytes(count, value);
+}
 
 inline void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes)
 {

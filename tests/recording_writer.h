@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures.h"
 #include "split_feed.h"
 
 namespace tevrin::testing {
@@ -48,16 +50,5 @@ inline void expectReport(ScanKind kind, const Bytes& rom, std::int32_t range, co
     EXPECT_EQ(reportText(reference::scan(kind, rom, range)), expected) << "reference";
 }
 
-// Builders for short, readable fixtures.
-inline Bytes operator+(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-inline Bytes filler(std::size_t count, std::uint8_t value = 0xEA)
-{
-    return Bytes(count, value);
-}
 
 } // namespace tevrin::testing

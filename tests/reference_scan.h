@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The reference the scan core is checked against: both scans written straight
@@ -9,10 +10,12 @@
 #include <span>
 #include <vector>
 
+#include "scan/core_types.h"
 #include "scan/scan_state.h"
-#include "tevrin/scan_types.h"
 
 namespace tevrin::reference {
+
+using namespace tevrin::core;
 
 // Everything a scan reports: its entries in order, the offset of the opcode
 // that started each one's match (the access instruction), and how it ended.

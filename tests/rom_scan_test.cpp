@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "recording_writer.h"
+#include "fixtures.h"
 #include "tevrin/scan.h"
 
 namespace tevrin::testing {

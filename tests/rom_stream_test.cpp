@@ -9,6 +9,7 @@
 #include "fixtures.h"
 #include "recording_writer.h"
 #include "rom/rom_stream.h"
+#include "stream_scan.h"
 
 namespace tevrin::testing {
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Feeding the scan core in pieces, for the tests and the fuzzer.
@@ -11,6 +12,7 @@
 
 namespace tevrin::testing {
 
+using namespace tevrin::core;
 using reference::Outcome;
 
 inline void record(void* context, const PatchEntry& entry, std::uint64_t accessOffset)

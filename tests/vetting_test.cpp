@@ -73,7 +73,7 @@ VettedScan vetInPieces(tevrin_scanner* scanner, const Bytes& rom, std::uint32_t 
         EXPECT_EQ(tevrin_scanner_feed_vetted(scanner, rom.data() + at, piece, recordVetted, &scan), TEVRIN_COMPLETE);
         at += piece;
     }
-    scan.result = tevrin_scanner_finish(scanner, nullptr, nullptr);
+    scan.result = tevrin_scanner_finish(scanner);
     return scan;
 }
 
@@ -191,7 +191,7 @@ TEST(Vetting, GivesTheSameVerdictsHoweverTheDataArrives)
                 VettedScan second;
                 tevrin_scanner_feed_vetted(scanner, rom.data() + rom.size() / 2, rom.size() - rom.size() / 2,
                     recordVetted, &second);
-                tevrin_scanner_finish(scanner, nullptr, nullptr);
+                tevrin_scanner_finish(scanner);
                 std::vector<Vetted> secondHalf;
                 for (const Vetted& entry : expected.entries)
                     if (entry.offset + 1 >= rom.size() / 2)
@@ -239,9 +239,9 @@ TEST(Vetting, RefusesBadArguments)
 
     tevrin_scanner* scanner = tevrin_scanner_new(TEVRIN_FIXES, 16);
     EXPECT_EQ(tevrin_scanner_feed_vetted(scanner, nullptr, 1, recordVetted, &scan), TEVRIN_INVALID_ARGUMENT);
-    EXPECT_EQ(tevrin_scanner_feed_vetted(scanner, rom, sizeof rom, recordVetted, &scan), TEVRIN_COMPLETE);
+    EXPECT_EQ(tevrin_scanner_feed_vetted(scanner, rom, sizeof rom, recordVetted, &scan), TEVRIN_INVALID_ARGUMENT);
     EXPECT_TRUE(scan.entries.empty()) << "a spoiled scan delivers nothing";
-    EXPECT_EQ(tevrin_scanner_finish(scanner, nullptr, nullptr), TEVRIN_INVALID_ARGUMENT);
+    EXPECT_EQ(tevrin_scanner_finish(scanner), TEVRIN_INVALID_ARGUMENT);
     tevrin_scanner_free(scanner);
 }
 

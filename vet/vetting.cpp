@@ -7,6 +7,8 @@
 namespace tevrin::vet {
 namespace {
 
+using core::ScanKind;
+
 using cpu::Instruction;
 
 // The four widths the code may run with: M and X each 8 or 16 bits.

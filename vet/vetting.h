@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tevrin/scan_types.h"
+#include "scan/core_types.h"
 
 namespace tevrin::vet {
 
@@ -34,6 +34,6 @@ struct RomView {
 
 // Vets the entry whose branch opcode is at branchOffset; the view must hold
 // the bytes from kLookBehind before it (or from offset 0) through its displacement.
-Vetting vetEntry(ScanKind kind, const RomView& view, std::uint64_t branchOffset, std::uint64_t accessOffset);
+Vetting vetEntry(core::ScanKind kind, const RomView& view, std::uint64_t branchOffset, std::uint64_t accessOffset);
 
 } // namespace tevrin::vet

@@ -161,29 +161,31 @@ public:
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
 
-    // False when the kind is unknown or memory ran out; such a scanner ignores
+    // False when the kind is unknown or memory ran out; such a scanner refuses
     // its feeds and finishes with ScanEnd::InvalidArgument.
     explicit operator bool() const { return scanner_ != nullptr; }
 
+    // Complete when the bytes were taken; InvalidArgument for a scanner that
+    // failed to start, or null bytes with a size (which spoils the scan).
     template <typename OnEntry>
-    void feed(const std::uint8_t* bytes, std::size_t size, OnEntry&& onEntry)
+    ScanEnd feed(const std::uint8_t* bytes, std::size_t size, OnEntry&& onEntry)
     {
         detail::ForwarderFor<OnEntry> forwarder(onEntry);
-        tevrin_scanner_feed(scanner_, bytes, size, &detail::ForwarderFor<OnEntry>::call, &forwarder);
-        forwarder.result(TEVRIN_COMPLETE);
+        return forwarder.result(
+            tevrin_scanner_feed(scanner_, bytes, size, &detail::ForwarderFor<OnEntry>::call, &forwarder));
     }
 
     // feed with each entry vetted, as scanRomVetted does.
     template <typename OnEntry>
-    void feedVetted(const std::uint8_t* bytes, std::size_t size, OnEntry&& onEntry)
+    ScanEnd feedVetted(const std::uint8_t* bytes, std::size_t size, OnEntry&& onEntry)
     {
         detail::ForwarderFor<OnEntry> forwarder(onEntry);
-        tevrin_scanner_feed_vetted(scanner_, bytes, size, &detail::ForwarderFor<OnEntry>::callVetted, &forwarder);
-        forwarder.result(TEVRIN_COMPLETE);
+        return forwarder.result(tevrin_scanner_feed_vetted(scanner_, bytes, size,
+            &detail::ForwarderFor<OnEntry>::callVetted, &forwarder));
     }
 
     // Ends the data and readies the scanner for a new scan from offset 0.
-    ScanEnd finish() { return static_cast<ScanEnd>(tevrin_scanner_finish(scanner_, nullptr, nullptr)); }
+    ScanEnd finish() { return static_cast<ScanEnd>(tevrin_scanner_finish(scanner_)); }
 
 private:
     tevrin_scanner* scanner_;

@@ -1,9 +1,8 @@
 #ifndef TEVRIN_SCAN_TYPES_H
 #define TEVRIN_SCAN_TYPES_H
 
-// The values the scans deal in, for C++11 and later. The library's scan core
-// hands out these very types, so a program (or a test) can use the core and
-// the C++ layer in tevrin/scan.h side by side.
+// SPDX-License-Identifier: MIT
+// The values the C++ layer in tevrin/scan.h deals in, for C++11 and later.
 
 #include <cstdint>
 

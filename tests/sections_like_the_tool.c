@@ -95,7 +95,7 @@ int main(int argc, char **argv)
                 tevrin_scanner_feed(scanner, rom + at, piece, write_entry, &streamed);
                 at += piece;
             }
-            end_section(&streamed, tevrin_scanner_finish(scanner, write_entry, &streamed));
+            end_section(&streamed, tevrin_scanner_finish(scanner));
             tevrin_scanner_free(scanner);
             if (strcmp(at_once.bytes, streamed.bytes) != 0) {
                 fprintf(stderr, "%s: streaming differs from one call in pass %d\n", argv[i], kind);
