@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#pragma once
+#ifndef TEVRIN_DECODE_DECODER_H
+#define TEVRIN_DECODE_DECODER_H
 
 // Decodes one 65C816 instruction from bytes, under the processor's M and X
 // flags (the widths of the accumulator and of the index registers), and writes
@@ -45,3 +46,5 @@ inline constexpr std::size_t kMaxTextLength = 13; // "LDA ($12,S),Y", "STA $7E00
 std::size_t formatInstruction(const Instruction& instruction, std::uint32_t address, char* text);
 
 } // namespace tevrin::cpu
+
+#endif // TEVRIN_DECODE_DECODER_H

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#pragma once
+#ifndef TEVRIN_DECODE_OPCODES_H
+#define TEVRIN_DECODE_OPCODES_H
 
 // The 65C816's 256 opcodes as one table: each row names the instruction and
 // its addressing mode. Lengths and texts follow from the mode (decode/decoder.h).
@@ -152,3 +153,5 @@ inline constexpr Opcode kOpcodes[256] = {
 using table::kOpcodes;
 
 } // namespace tevrin::cpu
+
+#endif // TEVRIN_DECODE_OPCODES_H

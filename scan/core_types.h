@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#pragma once
+#ifndef TEVRIN_SCAN_CORE_TYPES_H
+#define TEVRIN_SCAN_CORE_TYPES_H
 
 // The values the scan core deals in. The public C++ layer has types of its own
 // (tevrin/scan_types.h): the library converts at the C API, so either side can
@@ -26,3 +27,5 @@ enum class ScanKind { Fixes = 0, SpeedHacks = 1 };
 enum class ScanEnd { InvalidArgument = -1, Complete = 0, BranchCutShort = 1 };
 
 } // namespace tevrin::core
+
+#endif // TEVRIN_SCAN_CORE_TYPES_H

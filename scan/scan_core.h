@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#pragma once
+#ifndef TEVRIN_SCAN_SCAN_CORE_H
+#define TEVRIN_SCAN_SCAN_CORE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -54,3 +55,5 @@ private:
 };
 
 } // namespace tevrin::core
+
+#endif // TEVRIN_SCAN_SCAN_CORE_H

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#pragma once
+#ifndef TEVRIN_SCAN_SCAN_RULES_H
+#define TEVRIN_SCAN_SCAN_RULES_H
 
 // Each scan's rules in one place: the opcodes that start a match, the address
 // (low byte, then high byte), the branches looked for in the window after it,
@@ -124,3 +125,5 @@ static_assert(branchTestMatchesTable<FixRules>());
 static_assert(branchTestMatchesTable<SpeedHackRules>());
 
 } // namespace tevrin::core
+
+#endif // TEVRIN_SCAN_SCAN_RULES_H

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#pragma once
+#ifndef TEVRIN_SCAN_SCAN_STATE_H
+#define TEVRIN_SCAN_SCAN_STATE_H
 
 #include <array>
 #include <cstdint>
@@ -36,3 +37,5 @@ constexpr OpcodeTable makeOpcodeTable(std::initializer_list<std::uint8_t> opcode
 }
 
 } // namespace tevrin::core
+
+#endif // TEVRIN_SCAN_SCAN_STATE_H

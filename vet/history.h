@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#pragma once
+#ifndef TEVRIN_VET_HISTORY_H
+#define TEVRIN_VET_HISTORY_H
 
 // The last bytes fed to a scan, so that an entry found in one piece of the
 // data can be vetted with the bytes of the pieces before it.
@@ -66,3 +67,5 @@ private:
 };
 
 } // namespace tevrin::vet
+
+#endif // TEVRIN_VET_HISTORY_H

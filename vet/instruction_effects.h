@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#pragma once
+#ifndef TEVRIN_VET_INSTRUCTION_EFFECTS_H
+#define TEVRIN_VET_INSTRUCTION_EFFECTS_H
 
 // What an instruction does, as far as the vetting rules care: whether a wait
 // loop may hold it, and whether execution falls through it to the next one.
@@ -92,3 +93,5 @@ constexpr bool setsUnknownWidths(cpu::Mnemonic mnemonic)
 }
 
 } // namespace tevrin::vet
+
+#endif // TEVRIN_VET_INSTRUCTION_EFFECTS_H

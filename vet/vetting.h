@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#pragma once
+#ifndef TEVRIN_VET_VETTING_H
+#define TEVRIN_VET_VETTING_H
 
 // The vetting rules: from the ROM bytes around an entry, whether its branch
 // closes a wait loop (patching it only removes waiting), belongs to other
@@ -37,3 +38,5 @@ struct RomView {
 Vetting vetEntry(core::ScanKind kind, const RomView& view, std::uint64_t branchOffset, std::uint64_t accessOffset);
 
 } // namespace tevrin::vet
+
+#endif // TEVRIN_VET_VETTING_H
