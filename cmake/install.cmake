@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules and the CMake package for find_package(tevrin), in three
 # components that the Debian packages follow (cmake/packages.cmake): the tool
 # (`tool`), the shared library (`runtime`), and what building against the

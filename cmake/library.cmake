@@ -1,7 +1,11 @@
-# The library programs link: libtevrin.so.0 (tevrin::tevrin) and libtevrin.a
-# (tevrin::tevrin_static), built from the C API and the scan core alone, with
-# every symbol hidden but the tevrin_* functions. Neither imposes a C++
-# standard, or anything else but the include folder, on the programs that use it.
+# SPDX-License-Identifier: MIT
+# The libraries programs link: libtevrin.so.0 (tevrin::tevrin) and libtevrin.a
+# (tevrin::tevrin_static), built from the C API, the scan core, the decoder and
+# the vetting rules alone, with every symbol hidden but the tevrin_* functions.
+# They link like C libraries: built without exceptions and RTTI, they use
+# nothing of the C++ runtime, so a C program links them with the C compiler
+# alone. Neither imposes a C++ standard, or anything else but the include
+# folder, on the programs that use it.
 
 configure_file(${PROJECT_SOURCE_DIR}/include/tevrin/version.h.in ${PROJECT_BINARY_DIR}/include/tevrin/version.h @ONLY)
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The packages: three .deb (one per install component) and a .tar.gz of
 # everything. `cpack -G DEB` in a build configured for /usr with Debian's
 # build flags gives packages that lintian accepts; see the README.

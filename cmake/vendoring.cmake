@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Built on its own, tevrin builds everything; added to another project with
 # add_subdirectory(), it builds only the libraries (tevrin::tevrin and
 # tevrin::tevrin_static), needs no GoogleTest, and adds no install rules,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows build ships as a .zip: tevrin.exe, tevrin-vet.exe, the README,
 # and the manual pages as plain text (rendered here, on the build machine, by groff).
 

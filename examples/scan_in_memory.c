@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Loads a copier-layout ROM image into memory, as an emulator does when it
  * loads a game, and asks libtevrin for both kinds of patch.
  *

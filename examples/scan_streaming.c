@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Reads a copier-layout ROM image in 4 KiB pieces, as from a slow medium,
  * and feeds them to libtevrin's scanners as they come; each entry is printed
  * the moment the piece that completes it arrives. Memory stays at one piece.

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; wait_loops.s: a small LoROM program, in the copier layout, holding the two
 ; kinds of busy-wait loop that tevrin patches: handshakes with the sound CPU
 ; through its ports $2140-$2143, and waits on the vertical-blank flag $4210.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* tevrin: finds the patches for sound-port waits (Fixes) and vertical-blank
  * waits (Speed Hacks) in Super NES ROM data, for programs such as emulators
  * that apply them at load time. The tevrin tool runs the same scan core.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The C API from a C99 program, linked with the shared library: one call and
  * streaming byte by byte give the same entries. Exits 0 when all is well. */
 

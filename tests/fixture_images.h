@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The images the end-to-end tests run the tool on. CI also writes them to

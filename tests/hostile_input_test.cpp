@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs a careless or hostile user can hand the tool: files that are not ROMs,
 // names that look like options or format strings, odd window sizes, and a
 // standard output that fails in every way it can.

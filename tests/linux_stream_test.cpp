@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only a Linux system can set up: a read that fails, a file that cannot
 // seek, and a file that shrinks while it is read.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scan core against the reference byte-at-a-time rules: the cases where
 // skipping ahead could go wrong, every split of short inputs, and random data
 // cut at random.

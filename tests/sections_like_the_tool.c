@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Scans copier images with the installed library, each pass once in one call
  * and once streamed in pieces of random sizes, and prints the report sections
  * the tool prints for them (title, entries, "End of file."), so that CI can

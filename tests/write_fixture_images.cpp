@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the end-to-end tests' images into a folder, for comparing the reports
 // of two builds of the tool (CI: the Windows build against the Linux one).
 //

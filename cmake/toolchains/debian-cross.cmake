@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the toolchain files beside this one share: Debian's cross compilers,
 # named after the target's triplet, and the target's tree as the only place to
 # find its libraries and headers (programs still come from the host).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit x86 Linux, with Debian's g++-i686-linux-gnu. The programs run natively
 # on an x86-64 kernel: not under qemu-i386, which would hide faults of 32-bit
 # file offsets.

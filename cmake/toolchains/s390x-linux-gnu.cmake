@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Big-endian 64-bit Linux (IBM Z), with Debian's g++-s390x-linux-gnu; ctest runs the programs under qemu-user.
 #   cmake -S . -B build-s390x-linux-gnu -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/s390x-linux-gnu.cmake
 set(CMAKE_SYSTEM_NAME Linux)

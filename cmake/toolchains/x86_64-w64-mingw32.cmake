@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit Windows, with Debian's mingw-w64 in its posix thread model (GoogleTest
 # needs std::thread); ctest runs the programs under wine64.
 #   cmake -S . -B build-x86_64-w64-mingw32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TEVRIN_SCAN_H
 #define TEVRIN_SCAN_H
 
