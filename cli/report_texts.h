@@ -22,7 +22,10 @@ inline constexpr char kEndOfFile[] = "\nEnd of file.\n";
 inline constexpr char kScanFault[] = "\n\nError, exiting...\n\n";
 inline constexpr char kFinished[] = "\n\nTool finished successfuly.\n\n";
 
-// The one text for standard error, when the report itself cannot be written.
+// The texts for standard error, which the report leaves alone: when the report
+// itself cannot be written, and for a file whose size says it has no copier header.
 inline constexpr char kReportNotWritten[] = "tevrin: the report could not be written to standard output\n";
+inline constexpr char kNoCopierHeader[] = "tevrin: %s: its size shows no copier header, but the offsets assume one; "
+                                          "tevrin-vet reads either layout\n";
 
 } // namespace tevrin::text

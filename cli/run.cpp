@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "cli/console_entry_writer.h"
 #include "cli/report_texts.h"
+#include "rom/internal_header.h"
 #include "rom/rom_stream.h"
 #include "tevrin.h"
 
@@ -92,6 +95,18 @@ void writeUsage()
     std::fputs(text::kNoFiles, stdout);
 }
 
+// Most images today are headerless: their offsets here are 512 too low, and
+// their first 512 bytes are never scanned. The report stays as it is; the
+// user is told, once for each such file argument of at least 32 KiB.
+void warnIfHeaderless(const char* file)
+{
+    constexpr std::uintmax_t kSmallestImage = 32 * 1024;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error && size >= kSmallestImage && !hasCopierHeader(size))
+        std::fprintf(stderr, text::kNoCopierHeader, file);
+}
+
 // Runs every pass over every file; the first file that cannot be opened ends the walk.
 Walk walkFiles(const WindowSizes& sizes, char* const files[], int count)
 {
@@ -102,6 +117,8 @@ Walk walkFiles(const WindowSizes& sizes, char* const files[], int count)
                 std::printf(text::kFileNotFound, files[i]);
                 return Walk::Finished;
             }
+            if (&pass == &kPasses[0])
+                warnIfHeaderless(files[i]);
             std::printf(pass.title, files[i]);
             if (!rom.positionAtRomStart())
                 return Walk::ScanFault;

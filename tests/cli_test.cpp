@@ -137,6 +137,33 @@ TEST_F(Tevrin, AReportThatCannotBeWrittenIsAFailure)
     }
 }
 
+// The report stays byte for byte what it is; standard error says, once for each
+// such file argument, that the offsets assume a header the file does not have.
+TEST_F(Tevrin, WarnsOfImagesWhoseSizeShowsNoCopierHeader)
+{
+    Bytes headerless(1024 * 1024, 0);
+    const Bytes game = gameImage();
+    std::copy(game.begin(), game.end(), headerless.begin());
+    write("game.sfc", headerless);
+    write("game.smc", copierImage(Bytes(1024 * 1024, 0)));
+    write("small.sfc", Bytes(32 * 1024 - 1, 0));
+    write("odd.sfc", Bytes(32 * 1024 + 1, 0));
+    std::filesystem::create_directory(folder_ / "roms.sfc");
+    const std::string headerlessSections = fixes("game.sfc", kGameFixes) + hacks("game.sfc", kGameHacks);
+
+    const RunResult one = run({"16", "40", "game.sfc"});
+    EXPECT_EQ(one.out, kBanner + sizes("16", "40") + headerlessSections + kFinished);
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.err, noCopierHeader("game.sfc"));
+
+    const RunResult several = run({"16", "40", "game.sfc", "game.smc", "small.sfc", "odd.sfc", "game.sfc", "roms.sfc"});
+    EXPECT_EQ(several.out, kBanner + sizes("16", "40") + headerlessSections + fixes("game.smc", "") +
+            hacks("game.smc", "") + fixes("small.sfc", "") + hacks("small.sfc", "") + fixes("odd.sfc", "") +
+            hacks("odd.sfc", "") + headerlessSections + notFound("roms.sfc") + kFinished);
+    EXPECT_EQ(several.status, 0);
+    EXPECT_EQ(several.err, noCopierHeader("game.sfc") + noCopierHeader("odd.sfc") + noCopierHeader("game.sfc"));
+}
+
 TEST_F(Tevrin, ReportsTheBundledExample)
 {
     std::filesystem::copy_file(std::filesystem::path(TEVRIN_EXAMPLES) / "wait_loops.smc", folder_ / "wait_loops.smc");

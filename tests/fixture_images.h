@@ -58,12 +58,13 @@ inline Bytes allFFImage()
     return Bytes(512 + 4096, 0xFF);
 }
 
-// A report far larger than a pipe holds.
+// A report far larger than a pipe holds; a size in whole KiB, as copier images have.
 inline Bytes manyFixesImage()
 {
     Bytes rom;
     for (int i = 0; i < 20000; ++i)
         rom.insert(rom.end(), {0xAD, 0x40, 0x21, 0xD0, 0xFE});
+    rom.resize(98 * 1024, 0);
     return copierImage(rom);
 }
 

@@ -38,10 +38,11 @@ TEST_F(Tevrin, OffsetsPastTwoGibibytesAreExact)
 {
     writeSparseImage(folder_ / "big.smc",
         {{0, kLdaPortBneBack}, {0x90000000, {0xAD, 0x40, 0x21, 0xD0, 0xFE, 0xAD, 0x10, 0x42, 0x10, 0xFB}}});
-    expectRun({"16", "40", "big.smc"},
-        kBanner + sizes("16", "40") + fixes("big.smc", "3=EAEA,90000003=EAEA,") + hacks("big.smc", "90000008=421B,") +
-            kFinished,
-        0);
+    const RunResult big = run({"16", "40", "big.smc"});
+    EXPECT_EQ(big.out, kBanner + sizes("16", "40") + fixes("big.smc", "3=EAEA,90000003=EAEA,") +
+            hacks("big.smc", "90000008=421B,") + kFinished);
+    EXPECT_EQ(big.status, 0);
+    EXPECT_EQ(big.err, noCopierHeader("big.smc")) << "its size is not 512 more than a multiple of 1024";
 }
 
 TEST_F(Tevrin, OffsetsAroundTheTwoAndFourGibibyteMarksAreExactAndMemoryStaysFlat)
@@ -63,7 +64,7 @@ TEST_F(Tevrin, OffsetsAroundTheTwoAndFourGibibyteMarksAreExactAndMemoryStaysFlat
             fixes("huge.smc", "7FFFFFF3=EAEA,80000001=EAEA,FFFFFFE3=EAEA,FFFFFFF3=80,100000023=EAEA,") +
             hacks("huge.smc", "7FFFFFE3=421B,80000013=DB65,100000000=423B,100000013=DBF4,") + kFinished);
     EXPECT_EQ(huge.status, 0);
-    EXPECT_EQ(huge.err, "");
+    EXPECT_EQ(huge.err, noCopierHeader("huge.smc"));
 
     write("tiny.smc", gameImage());
     const RunResult tiny = run({"16", "40", "tiny.smc"});

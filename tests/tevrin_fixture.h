@@ -32,6 +32,12 @@ inline const std::string kScanFault = "\n\nError, exiting...\n\n";
 inline const std::string kEndOfFile = "\nEnd of file.\n";
 inline const std::string kReportNotWritten = "tevrin: the report could not be written to standard output\n";
 
+inline std::string noCopierHeader(const std::string& name)
+{
+    return "tevrin: " + name + ": its size shows no copier header, but the offsets assume one; "
+           "tevrin-vet reads either layout\n";
+}
+
 inline std::string sizes(const std::string& fixRange, const std::string& hackRange)
 {
     return "\tfixRange = " + fixRange + " bytes, hackRange = " + hackRange + " bytes.";
