@@ -63,6 +63,10 @@ set_target_properties(tevrin_shared PROPERTIES
   DEFINE_SYMBOL TEVRIN_BUILDING_DLL
 )
 set_target_properties(tevrin_static PROPERTIES EXPORT_NAME tevrin_static)
+if(WIN32)
+  # tevrin.dll, as Windows names DLLs; MinGW's import library stays libtevrin.dll.a.
+  set_target_properties(tevrin_shared PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+endif()
 if(MINGW)
   # One self-contained DLL, like the tool: no MinGW runtime DLLs to ship with it.
   target_link_options(tevrin_shared PRIVATE -static)
