@@ -84,4 +84,5 @@ This package holds what building against the library takes: the C header
 tevrin.h, the C++ header tevrin/scan.h, the static library, the pkg-config
 file tevrin.pc and the CMake package for find_package(tevrin).")
 
+include(${PROJECT_SOURCE_DIR}/cmake/source_package.cmake)
 include(CPack)
