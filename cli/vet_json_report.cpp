@@ -12,11 +12,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* verdictName(tevrin_verdict verdict)
-{
-    return verdict == TEVRIN_VERDICT_LOOP ? "loop" : verdict == TEVRIN_VERDICT_CODE ? "code" : "data";
-}
-
 Json entryJson(const VettedEntry& vetted, tevrin_kind kind, RomMap map)
 {
     char text[kEntryTextSize];

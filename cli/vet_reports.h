@@ -12,6 +12,12 @@
 
 namespace tevrin {
 
+// "loop", "code" or "data", as both reports write a verdict.
+inline const char* verdictName(tevrin_verdict verdict)
+{
+    return verdict == TEVRIN_VERDICT_LOOP ? "loop" : verdict == TEVRIN_VERDICT_CODE ? "code" : "data";
+}
+
 // The entries of a section at or above `keep`, as tevrin writes them: ready to paste.
 std::string keepLine(const SectionVetting& section, tevrin_verdict keep);
 

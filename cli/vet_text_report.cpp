@@ -9,11 +9,6 @@
 namespace tevrin {
 namespace {
 
-const char* verdictName(tevrin_verdict verdict)
-{
-    return verdict == TEVRIN_VERDICT_LOOP ? "loop" : verdict == TEVRIN_VERDICT_CODE ? "code" : "data";
-}
-
 const char* keepName(tevrin_verdict keep)
 {
     return keep == TEVRIN_VERDICT_LOOP ? "loop" : keep == TEVRIN_VERDICT_CODE ? "code and loop" : "all";
