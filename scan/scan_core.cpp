@@ -11,12 +11,6 @@
 // exact). Inside an open window only a branch opcode matters; the other bytes
 // are counted, with the 16-bit wrap, up to the one that closes the window.
 
-#include "scan/scan_core.h"
-
-#include <cstring>
-
-#include "scan/scan_rules.h"
-
 // The two searches come in two paths: sixteen bytes at a time through GCC and
 // Clang's vector extensions, and plain code for every other compiler (and for
 // TEVRIN_PORTABLE_SCAN). Both give the first hit, so the core is the same.
@@ -26,10 +20,17 @@
 
 // Vectors are passed between functions of this file only, so that GCC's note
 // that their calling convention differs on targets without a vector unit (i686
-// without SSE) does not concern us.
+// without SSE) does not concern us. It comes before the includes: the note is
+// given where the rules (scan_rules.h) take a vector.
 #if defined(TEVRIN_VECTOR_SCAN) && defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
+
+#include "scan/scan_core.h"
+
+#include <cstring>
+
+#include "scan/scan_rules.h"
 
 namespace tevrin::core {
 namespace {
