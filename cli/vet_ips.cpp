@@ -24,6 +24,7 @@ std::string writeIpsPatch(const ImageVetting& image, const VetOptions& options, 
 
     IpsPatch patch;
     std::uint64_t patchedUpTo = 0;
+    std::uint8_t lastPatchedByte = 0;
     for (const VettedEntry* vetted : kept) {
         const tevrin_entry& entry = vetted->entry;
         char text[kEntryTextSize];
@@ -33,13 +34,18 @@ std::string writeIpsPatch(const ImageVetting& image, const VetOptions& options, 
             warnings.push_back(image.path + ": " + text + " overlaps the entry before it and is left out of the patch");
             continue;
         }
+        // The byte the patched file holds just before the entry: the previous
+        // entry's last byte where it ends right there, else the image's own.
         const std::uint64_t before = entry.rom_offset - 1 - vetted->codeStart;
-        const std::uint8_t byteBefore = entry.rom_offset > vetted->codeStart ? vetted->code[before] : 0;
+        std::uint8_t byteBefore = entry.rom_offset > vetted->codeStart ? vetted->code[before] : 0;
+        if (patchedUpTo != 0 && fileOffset == patchedUpTo)
+            byteBefore = lastPatchedByte;
         if (!patch.add(fileOffset, entry.bytes, entry.length, byteBefore)) {
             warnings.push_back(image.path + ": " + text + " lies beyond the 16 MiB an IPS patch reaches and is left out");
             continue;
         }
         patchedUpTo = fileOffset + entry.length;
+        lastPatchedByte = entry.bytes[entry.length - 1];
     }
 
     std::error_code error;

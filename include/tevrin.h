@@ -107,9 +107,10 @@ TEVRIN_API void tevrin_scanner_free(tevrin_scanner *scanner);
  *   TEVRIN_VERDICT_CODE: the branch is an instruction, but patching it changes
  *     what the program does (a forward branch, a loop that writes, calls,
  *     pushes or jumps, ...).
- *   TEVRIN_VERDICT_DATA: no decoding from the access instruction reaches the
- *     branch as an instruction: its byte lies inside another instruction, or a
- *     return, jump or stop comes first.
+ *   TEVRIN_VERDICT_DATA: no decoding from the access instruction (nor, for a
+ *     loop back, from its target) reaches the branch as an instruction: its
+ *     byte lies inside another instruction, or a return, jump or stop comes
+ *     first.
  * Vetting reads at most TEVRIN_VETTING_LOOK_BEHIND bytes before the branch
  * and nothing after its displacement, so it is the same however the data is
  * fed. */

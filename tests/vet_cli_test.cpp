@@ -207,6 +207,26 @@ TEST_F(TevrinVet, WritesAnIpsPatchOfTheKeptEntries)
     EXPECT_EQ(applyIps(game, readBytes(folder_ / "all" / "game.ips")), expected);
 }
 
+// A record cannot start at 0x454F46, which reads as "EOF": it starts a byte
+// earlier, with the byte the patched file holds there, here the end of the
+// entry before it.
+TEST_F(TevrinVet, AnIpsRecordAtTheOffsetThatReadsAsEofKeepsTheEntryBeforeIt)
+{
+    Bytes image(0x454F48, 0);
+    const Bytes code = {0xAD, 0x10, 0x42, 0xAD, 0x40, 0x21, 0xD0, 0x20, 0x10, 0xF5};
+    std::copy(code.begin(), code.end(), image.begin() + 0x454F3E);
+    write("eof.sfc", image);
+    const RunResult result = runVet({"--header", "none", "--keep", "all", "--ips-dir", "patches", "eof.sfc"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("\n454F44=EAEA,\n"), std::string::npos);
+    EXPECT_NE(result.out.find("\n454F46=4215,\n"), std::string::npos);
+    Bytes patched = image;
+    patched[0x454F44] = patched[0x454F45] = 0xEA;
+    patched[0x454F46] = 0x42;
+    patched[0x454F47] = 0x15;
+    EXPECT_EQ(applyIps(image, readBytes(folder_ / "patches" / "eof.ips")), patched);
+}
+
 TEST_F(TevrinVet, WritesValidJsonForAnyName)
 {
     const std::vector<std::string> names = {"quote\".smc", "back\\slash.smc", "new\nline.smc", "tab\t.smc",

@@ -24,12 +24,14 @@ constexpr char kForwardSkipped[] = "forward branch: the patch never takes it, wh
 constexpr char kWindowTooLong[] = "the window from the access to the branch is too long to decode";
 constexpr char kTargetBeforeData[] = "the branch leads before the start of the data";
 constexpr char kTargetNotInstruction[] = "the branch target is not the start of an instruction that leads to the branch";
-constexpr char kInnerTargetNotInstruction[] = "a branch inside the loop leads into the middle of an instruction";
+constexpr char kInnerTargetNotInstruction[] =
+    "a branch inside the loop leads into the middle of an instruction, or to code that REP or SEP decodes otherwise";
+constexpr char kInnerBranchBack[] = "a branch inside the loop leads back before it, to code that runs on the way round";
 constexpr char kFlagsChange[] = "REP or SEP in the loop changes how it decodes from one pass to the next";
 constexpr char kNeverEnds[] = "the loop closes with BRA and has no branch out: it never ends";
 constexpr char kNoPortRead[] = "the loop does not read $2140-$2143";
 constexpr char kNoFlagRead[] = "the loop does not read $4210";
-constexpr char kWritesUnderAnotherWidth[] = "decoded with other register widths, the loop writes to memory";
+constexpr char kWritesUnderAnotherWidth[] = "decoded with other register widths, the loop writes, pushes or calls";
 constexpr char kMissesAccess[] = "the loop does not pass through the access instruction";
 constexpr char kImmediate[] = "the access is an immediate operand, which reads no register, and the loop reads none";
 } // namespace reason
@@ -178,7 +180,7 @@ bool readsPolledRegister(ScanKind kind, const Instruction& instruction, std::uin
 struct LoopPass {
     bool landsOnBranch = false;     // the instructions from the target end exactly at the branch
     bool sameFlagsEachPass = false; // REP and SEP leave the widths as they found them
-    bool writes = false;            // stores to or changes memory
+    bool writes = false;            // stores, changes memory, pushes or pulls, or calls
     const char* failure = nullptr;  // why the loop is not a wait loop, if it is not
 };
 
@@ -190,8 +192,14 @@ LoopPass passThroughLoop(ScanKind kind, const Window& rom, std::uint64_t target,
 {
     LoopPass pass;
     bool starts[kLongestLoop + 1] = {};
-    std::uint64_t innerTargets[kLongestLoop / 2];
+    std::uint8_t widthsAt[kLongestLoop + 1] = {}; // the flags each instruction starts with
+    struct InnerBranch {
+        std::uint64_t target;
+        std::uint8_t widths; // that it takes there
+    };
+    InnerBranch innerBranches[kLongestLoop / 2];
     std::size_t innerCount = 0;
+    bool leadsBackBeforeTheLoop = false;
     bool readsRegister = false;
     bool hasWayOut = false;
     int failureRank = 0;
@@ -206,18 +214,24 @@ LoopPass passThroughLoop(ScanKind kind, const Window& rom, std::uint64_t target,
         if (isTrap(instruction.mnemonic))
             return pass;
         starts[at - target] = true;
+        widthsAt[at - target] = flags;
         const Effect effect = effectOf(instruction.mnemonic, instruction.mode);
         if (effect == Effect::Branches) {
-            const std::uint64_t leadsTo = at + 2 + static_cast<std::uint64_t>(static_cast<std::int8_t>(instruction.operand));
-            if (leadsTo < target || leadsTo >= branch + 2)
+            const std::int64_t leadsTo =
+                static_cast<std::int64_t>(at) + 2 + static_cast<std::int8_t>(instruction.operand);
+            // Forward past the loop is a way out; back before it runs other code on the way round.
+            if (leadsTo >= static_cast<std::int64_t>(branch) + 2)
                 hasWayOut = true;
+            else if (leadsTo < static_cast<std::int64_t>(target))
+                leadsBackBeforeTheLoop = true;
             else
-                innerTargets[innerCount++] = leadsTo;
+                innerBranches[innerCount++] = {static_cast<std::uint64_t>(leadsTo), flags};
         } else if (const EffectReason other = reasonFor(effect); other.rank > failureRank) {
             failureRank = other.rank;
             pass.failure = other.text;
         }
-        pass.writes = pass.writes || effect == Effect::Stores || effect == Effect::ChangesMemory;
+        pass.writes = pass.writes || effect == Effect::Stores || effect == Effect::ChangesMemory ||
+            effect == Effect::UsesStack || effect == Effect::Calls;
         readsRegister = readsRegister || readsPolledRegister(kind, instruction, flags);
         flags = cpu::flagsAfter(instruction, flags);
         at += instruction.length;
@@ -227,14 +241,21 @@ LoopPass passThroughLoop(ScanKind kind, const Window& rom, std::uint64_t target,
     pass.landsOnBranch = true;
     pass.sameFlagsEachPass = flags == startFlags;
     starts[branch - target] = true;
+    widthsAt[branch - target] = flags;
     if (pass.failure != nullptr)
         return pass;
     if (access >= target && access < branch && !starts[access - target]) {
         pass.failure = reason::kMissesAccess;
         return pass;
     }
+    if (leadsBackBeforeTheLoop) {
+        pass.failure = reason::kInnerBranchBack;
+        return pass;
+    }
+    // An inner branch must land on an instruction, with the widths it was decoded under there.
     for (std::size_t i = 0; i < innerCount; ++i) {
-        if (!starts[innerTargets[i] - target]) {
+        const std::uint64_t landing = innerBranches[i].target - target;
+        if (!starts[landing] || widthsAt[landing] != innerBranches[i].widths) {
             pass.failure = reason::kInnerTargetNotInstruction;
             return pass;
         }
@@ -290,8 +311,8 @@ Vetting vetEntry(ScanKind kind, const RomView& view, std::uint64_t branchOffset,
     // Loop: the first width, in the order of kSettings, under which the loop
     // decodes to end exactly at the branch must give a pure poll that keeps
     // its widths from one pass to the next and passes through the access
-    // instruction. No other width that decodes so may show a write: a wrong
-    // width could hide one.
+    // instruction. No other width that decodes so may show a write, a push or
+    // a call: a wrong width could hide one.
     const LoopPass* first = nullptr;
     LoopPass passes[4];
     bool writesUnderAnotherWidth = false;

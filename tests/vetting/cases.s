@@ -89,6 +89,26 @@ fix_code_after_plp:
         nop
 :
 
+; LDA $2140 / AND #$11 / CMP #$48 / BNE back decodes with a 16-bit
+; accumulator too, as AND #$C911 / PHA / BNE: a width that pushes.
+        .byte $AD, $40, $21, $29, $11, $C9, $48
+fix_code_pushes_under_another_width:
+        .byte $D0, $F7
+
+; The inner BNE skips the SEP: the loop's read is reached with a 16-bit
+; accumulator on that path, and CMP #$55 reads the closing branch as its operand.
+        .byte $C2, $20, $A5, $00, $D0, $02, $E2, $20, $AD, $40, $21, $C9, $55
+fix_code_inner_branch_skips_sep:
+        .byte $D0, $F1
+
+; The inner BEQ leads back before the loop, to a store that runs on the way round.
+        .byte $8D, $41, $21, $AD, $40, $21
+fix_code_store_before_the_loop:
+        .byte $F0, $F8
+        .byte $CD, $40, $21
+fix_code_inner_branch_leads_back:
+        .byte $D0, $F6
+
 ; LDA #$2140 reads no port, whatever the loop compares it with.
         rep #$20
         .a16
