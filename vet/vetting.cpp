@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "vet/vetting.h"
 
+#include <iterator>
+
 #include "decode/decoder.h"
 #include "vet/instruction_effects.h"
 
@@ -36,38 +38,26 @@ constexpr char kMissesAccess[] = "the loop does not pass through the access inst
 constexpr char kImmediate[] = "the access is an immediate operand, which reads no register, and the loop reads none";
 } // namespace reason
 
-// What a loop holding an instruction of this effect does besides waiting; the
-// higher the rank, the more it says about the loop.
+// What a loop holding an instruction of each effect does besides waiting, in
+// the order of Effect; the higher the rank, the more it says about the loop.
 struct EffectReason {
     int rank;
     const char* text;
 };
 
-constexpr EffectReason reasonFor(Effect effect)
-{
-    switch (effect) {
-    case Effect::Stores:
-        return {8, "the loop writes to memory"};
-    case Effect::ChangesMemory:
-        return {7, "the loop changes memory"};
-    case Effect::Calls:
-        return {6, "the loop calls a subroutine"};
-    case Effect::UsesStack:
-        return {5, "the loop pushes or pulls"};
-    case Effect::Jumps:
-        return {4, "the loop jumps"};
-    case Effect::Returns:
-        return {3, "the loop returns"};
-    case Effect::Stops:
-        return {2, "the loop stops, waits, traps or switches the processor's mode"};
-    case Effect::Computes:
-        return {1, "the loop does arithmetic besides polling"};
-    case Effect::Polls:
-    case Effect::Branches:
-        break;
-    }
-    return {0, nullptr};
-}
+constexpr EffectReason kEffectReasons[] = {
+    {0, nullptr},                                                         // Polls
+    {0, nullptr},                                                         // Branches
+    {8, "the loop writes to memory"},                                     // Stores
+    {7, "the loop changes memory"},                                       // ChangesMemory
+    {5, "the loop pushes or pulls"},                                      // UsesStack
+    {6, "the loop calls a subroutine"},                                   // Calls
+    {4, "the loop jumps"},                                                // Jumps
+    {3, "the loop returns"},                                              // Returns
+    {2, "the loop stops, waits, traps or switches the processor's mode"}, // Stops
+    {1, "the loop does arithmetic besides polling"},                      // Computes
+};
+static_assert(std::size(kEffectReasons) == static_cast<std::size_t>(Effect::Computes) + 1);
 
 // The bytes vetting may read: from kLookBehind before the branch (and not
 // before the view) through the branch's displacement.
@@ -226,7 +216,7 @@ LoopPass passThroughLoop(ScanKind kind, const Window& rom, std::uint64_t target,
                 leadsBackBeforeTheLoop = true;
             else
                 innerBranches[innerCount++] = {static_cast<std::uint64_t>(leadsTo), flags};
-        } else if (const EffectReason other = reasonFor(effect); other.rank > failureRank) {
+        } else if (const EffectReason other = kEffectReasons[static_cast<int>(effect)]; other.rank > failureRank) {
             failureRank = other.rank;
             pass.failure = other.text;
         }
