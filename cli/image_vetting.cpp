@@ -186,20 +186,4 @@ ImageVetting vetImage(const std::string& path, const VetOptions& options)
     return image;
 }
 
-ImageVetting vetImageBytes(const std::string& path, const std::uint8_t* file, std::uint64_t fileSize,
-    const VetOptions& options)
-{
-    ImageVetting image;
-    image.path = path;
-    image.fileSize = fileSize;
-    image.headerSize = headerSizeFor(options.header, fileSize);
-    const std::uint64_t skipped = std::min<std::uint64_t>(image.headerSize, fileSize);
-    Reader reader(image, options);
-    // The same pieces as a file gives, so that nothing differs but where the bytes come from.
-    for (std::uint64_t at = skipped; at < fileSize; at += RomStream::kBufferSize)
-        reader.feed(file + at, static_cast<std::size_t>(std::min<std::uint64_t>(RomStream::kBufferSize, fileSize - at)));
-    reader.finish();
-    return image;
-}
-
 } // namespace tevrin

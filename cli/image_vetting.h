@@ -46,8 +46,4 @@ struct ImageVetting {
 // not grow with the image, only with its entries.
 ImageVetting vetImage(const std::string& path, const VetOptions& options);
 
-// Vets ROM data held in memory in the same way, for callers that have it all.
-ImageVetting vetImageBytes(const std::string& path, const std::uint8_t* file, std::uint64_t fileSize,
-    const VetOptions& options);
-
 } // namespace tevrin

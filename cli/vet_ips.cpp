@@ -11,6 +11,11 @@
 
 namespace tevrin {
 
+std::string ipsPatchName(const std::string& path)
+{
+    return std::filesystem::path(path).filename().replace_extension(".ips").string();
+}
+
 std::string writeIpsPatch(const ImageVetting& image, const VetOptions& options, std::vector<std::string>& warnings)
 {
     std::vector<const VettedEntry*> kept;
@@ -53,7 +58,7 @@ std::string writeIpsPatch(const ImageVetting& image, const VetOptions& options, 
     std::filesystem::create_directories(folder, error);
     if (error)
         return "cannot make the folder " + options.ipsDir + ": " + error.message();
-    const std::filesystem::path file = folder / std::filesystem::path(image.path).filename().replace_extension(".ips");
+    const std::filesystem::path file = folder / ipsPatchName(image.path);
     const std::vector<std::uint8_t> bytes = patch.bytes();
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -9,6 +9,9 @@
 
 namespace tevrin {
 
+// NAME.ips for the file at `path`: its name without its extension.
+std::string ipsPatchName(const std::string& path);
+
 // Writes DIR/NAME.ips (NAME: the file's name without its extension), an IPS
 // patch that applies the kept entries of both sections to the file as it is,
 // header included. Returns what went wrong, or an empty text; `warnings` gets

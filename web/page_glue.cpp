@@ -7,10 +7,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "cli/run.h"
+#include "cli/vet_ips.h"
 #include "cli/vet_run.h"
 #include "rom/crc32.h"
 
@@ -52,7 +52,7 @@ EMSCRIPTEN_KEEPALIVE int page_run_vet(int argc, const char* const argv[], const 
 EMSCRIPTEN_KEEPALIVE const char* page_ips_file_name(const char* path)
 {
     static std::string name;
-    name = std::filesystem::path(path).filename().replace_extension(".ips").string();
+    name = tevrin::ipsPatchName(path);
     return name.c_str();
 }
 
