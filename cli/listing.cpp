@@ -31,15 +31,18 @@ bool runsOnToBranch(const VettedEntry& entry, std::uint8_t flags)
 
 } // namespace
 
-std::string addressText(std::uint32_t address)
+std::string hexNumber(std::uint64_t value, int digits)
 {
     constexpr char kHexDigits[] = "0123456789ABCDEF";
-    std::string text = "00:0000";
-    for (int i = 0; i < 2; ++i)
-        text[1 - i] = kHexDigits[(address >> (16 + 4 * i)) & 0xF];
-    for (int i = 0; i < 4; ++i)
-        text[6 - i] = kHexDigits[(address >> (4 * i)) & 0xF];
+    std::string text;
+    for (; digits > 0 || value != 0; --digits, value >>= 4)
+        text.insert(text.begin(), kHexDigits[value & 0xF]);
     return text;
+}
+
+std::string addressText(std::uint32_t address)
+{
+    return hexNumber(address >> 16 & 0xFF, 2) + ":" + hexNumber(address & 0xFFFF, 4);
 }
 
 std::string hexBytes(const std::uint8_t* bytes, std::size_t count)

@@ -33,6 +33,9 @@ struct Listing {
 // before it covers it.
 Listing listEntry(const VettedEntry& entry, tevrin_kind kind, RomMap map);
 
+// A number in upper-case hexadecimal, at least `digits` long: hexNumber(0xB, 6) is "00000B".
+std::string hexNumber(std::uint64_t value, int digits);
+
 // "00:800B".
 std::string addressText(std::uint32_t address);
 

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <cstdio>
-
 #include <nlohmann/json.hpp>
 
 #include "cli/entry_text.h"
@@ -44,14 +42,12 @@ std::string jsonReport(const std::vector<ImageVetting>& images, const VetOptions
     Json files = Json::array();
     for (const ImageVetting& image : images) {
         const RomMap map = image.internalHeader.map;
-        char crc[9];
-        std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(image.crc32));
         Json file = {
             {"path", image.path},
             {"size", image.fileSize},
             {"header", image.headerSize > 0 ? "copier" : "none"},
             {"header_size", image.headerSize},
-            {"crc32", crc},
+            {"crc32", hexNumber(image.crc32, 8)},
         };
         file["title"] = map == RomMap::Unknown ? Json(nullptr) : Json(image.internalHeader.title);
         file["map"] = map == RomMap::Unknown ? Json(nullptr) : Json(mapName(map));
