@@ -4,6 +4,7 @@
 // The two forms of tevrin-vet's report: text for people, JSON for programs.
 // Both hold the same content.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,8 @@ inline const char* verdictName(tevrin_verdict verdict)
 // The entries of a section at or above `keep`, as tevrin writes them: ready to paste.
 std::string keepLine(const SectionVetting& section, tevrin_verdict keep);
 
-// The text report of one image that was read.
-std::string textReport(const ImageVetting& image, const VetOptions& options);
+// Writes the text report of one image that was read.
+void writeTextReport(std::FILE* file, const ImageVetting& image, const VetOptions& options);
 
 // One JSON document for all the images that were read.
 std::string jsonReport(const std::vector<ImageVetting>& images, const VetOptions& options);

@@ -74,7 +74,7 @@ int runVet(int argc, const char* const argv[])
         } else {
             if (!first)
                 writeOut("\n");
-            writeOut(textReport(image, options));
+            writeTextReport(stdout, image, options);
             first = false;
         }
     }

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include <cinttypes>
 #include <cstdio>
 
 #include "cli/entry_text.h"
@@ -12,13 +11,6 @@ namespace {
 const char* keepName(tevrin_verdict keep)
 {
     return keep == TEVRIN_VERDICT_LOOP ? "loop" : keep == TEVRIN_VERDICT_CODE ? "code and loop" : "all";
-}
-
-std::string hex(std::uint64_t value, int digits)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%0*" PRIX64, digits, value);
-    return text;
 }
 
 std::string padded(std::string text, std::size_t width)
@@ -42,16 +34,21 @@ std::string keepLine(const SectionVetting& section, tevrin_verdict keep)
     return line;
 }
 
-std::string textReport(const ImageVetting& image, const VetOptions& options)
+void writeTextReport(std::FILE* file, const ImageVetting& image, const VetOptions& options)
 {
     const RomMap map = image.internalHeader.map;
+    // Written as it goes: the report of an image dense with entries is far larger than the image.
     std::string out;
+    const auto flush = [&out, file] {
+        std::fwrite(out.data(), 1, out.size(), file);
+        out.clear();
+    };
     out += "File: " + image.path + "\n";
     out += "Size: " + std::to_string(image.fileSize) + " bytes\n";
     out += image.headerSize > 0 ? "Header: copier, " + std::to_string(image.headerSize) +
             " bytes: offsets count from the byte after it\n"
                                 : std::string("Header: none: offsets count from the first byte\n");
-    out += "CRC32: " + hex(image.crc32, 8) + " (of the ROM data)\n";
+    out += "CRC32: " + hexNumber(image.crc32, 8) + " (of the ROM data)\n";
     if (map == RomMap::Unknown) {
         out += "Title: none (no valid internal header)\nMap: unknown\n";
     } else {
@@ -74,7 +71,7 @@ std::string textReport(const ImageVetting& image, const VetOptions& options)
             out += padded(text, 10) + " " + verdictName(vetted.verdict) + ": " + vetted.reason + "\n";
             const Listing listing = listEntry(vetted, section.kind, map);
             for (const ListingLine& line : listing.lines) {
-                out += "    " + hex(line.offset, 6) + "  ";
+                out += "    " + hexNumber(line.offset, 6) + "  ";
                 if (line.address)
                     out += addressText(*line.address) + "  ";
                 out += padded(line.bytes, 12) + line.text + "\n";
@@ -82,12 +79,13 @@ std::string textReport(const ImageVetting& image, const VetOptions& options)
             // Under the bytes of the branch, whether the lines show addresses or not.
             out += "    patched " + std::string(map == RomMap::Unknown ? "" : "         ") +
                 padded(listing.patchBytes, 12) + listing.patchText + "\n";
+            flush();
         }
         if (section.cutShort)
             out += "End of file: the data ends on a branch opcode without its displacement.\n";
         out += std::string("Keep (") + keepName(options.keep) + "):\n" + keepLine(section, options.keep) + "\n";
+        flush();
     }
-    return out;
 }
 
 } // namespace tevrin
