@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "rom/crc32.h"
+#include "tools/tevrin-vet/crc32.h"
 
 namespace {
 

@@ -30,10 +30,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "rom/rom_stream.h"
-#include "scan/scan_core.h"
-#include "tests/reference_scan.h"
-#include "tests/stream_scan.h"
+#include "tools/common/rom_stream.h"
+#include "lib/scan/scan_core.h"
+#include "tests/support/reference_scan.h"
+#include "tests/support/stream_scan.h"
 
 extern char** environ;
 

@@ -22,13 +22,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "rom/rom_stream.h"
-#include "scan/scan_core.h"
+#include "tools/common/rom_stream.h"
+#include "lib/scan/scan_core.h"
 #include "tevrin.h"
-#include "tests/fixtures.h"
-#include "tests/reference_scan.h"
-#include "tests/split_feed.h"
-#include "tests/stream_scan.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/reference_scan.h"
+#include "tests/support/split_feed.h"
+#include "tests/support/stream_scan.h"
 
 namespace {
 

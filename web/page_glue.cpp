@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/run.h"
-#include "cli/vet_ips.h"
-#include "cli/vet_run.h"
-#include "rom/crc32.h"
+#include "tools/tevrin/run.h"
+#include "tools/tevrin-vet/ips_patch.h"
+#include "tools/tevrin-vet/run.h"
+#include "tools/tevrin-vet/crc32.h"
 
 namespace {
 

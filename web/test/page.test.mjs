@@ -4,7 +4,7 @@
 // the same files and settings, and that it sends nothing anywhere.
 //
 // node web/test/page.test.mjs --page build-web/tevrin.html --tevrin build/tevrin
-//   --vet build/tevrin-vet --fixtures build/tests/write_fixture_images
+//   --vet build/tevrin-vet --fixtures build/tests/support/write_fixture_images
 //   --example examples/wait_loops.smc --screenshot page.png [--chromium /usr/bin/chromium]
 
 import { execFileSync } from 'node:child_process';

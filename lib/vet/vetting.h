@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#ifndef TEVRIN_VET_VETTING_H
+#define TEVRIN_VET_VETTING_H
+
+// The vetting rules: from the ROM bytes around an entry, whether its branch
+// closes a wait loop (patching it only removes waiting), belongs to other
+// code, or lies in data.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lib/scan/core_types.h"
+
+namespace tevrin::vet {
+
+enum class Verdict : std::uint8_t { Data = 0, Code = 1, Loop = 2 };
+
+struct Vetting {
+    Verdict verdict;
+    const char* reason;         // static text
+    std::uint64_t accessOffset; // the opcode that started the match
+    std::uint64_t loopOffset;   // Loop: where the loop starts (the branch target); otherwise accessOffset
+};
+
+// Vetting reads no byte more than this before the branch, and none after its
+// displacement, so that data fed in pieces is vetted alike from a short history.
+inline constexpr std::size_t kLookBehind = 512;
+
+// ROM bytes [first, first + size) of the data being scanned.
+struct RomView {
+    const std::uint8_t* bytes;
+    std::uint64_t first;
+    std::size_t size;
+};
+
+// Vets the entry whose branch opcode is at branchOffset; the view must hold
+// the bytes from kLookBehind before it (or from offset 0) through its displacement.
+Vetting vetEntry(core::ScanKind kind, const RomView& view, std::uint64_t branchOffset, std::uint64_t accessOffset);
+
+} // namespace tevrin::vet
+
+#endif // TEVRIN_VET_VETTING_H

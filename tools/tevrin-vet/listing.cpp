@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#include "tools/tevrin-vet/listing.h"
+
+namespace tevrin {
+namespace {
+
+constexpr std::uint8_t kWidths[] = {TEVRIN_FLAG_M | TEVRIN_FLAG_X, TEVRIN_FLAG_M, TEVRIN_FLAG_X, 0};
+
+// Relative targets are drawn from the address; without a map, from the offset.
+std::uint32_t decodeAddress(RomMap map, std::uint64_t offset)
+{
+    const std::optional<std::uint32_t> address = cpuAddress(map, offset);
+    return address ? *address : static_cast<std::uint32_t>(offset & 0xFFFFFF);
+}
+
+// The rule vetting decodes a loop by: no trap on the way, and an instruction start at the branch.
+bool runsOnToBranch(const VettedEntry& entry, std::uint8_t flags)
+{
+    const std::uint64_t branch = entry.entry.rom_offset - entry.codeStart;
+    std::uint64_t at = 0;
+    while (at < branch) {
+        tevrin_instruction instruction;
+        if (tevrin_decode(entry.code.data(), entry.code.size(), at, 0, flags, &instruction) != TEVRIN_COMPLETE ||
+            instruction.traps)
+            return false;
+        flags = instruction.flags_after;
+        at += instruction.length;
+    }
+    return at == branch;
+}
+
+} // namespace
+
+std::string hexNumber(std::uint64_t value, int digits)
+{
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (; digits > 0 || value != 0; --digits, value >>= 4)
+        text.insert(text.begin(), kHexDigits[value & 0xF]);
+    return text;
+}
+
+std::string addressText(std::uint32_t address)
+{
+    return hexNumber(address >> 16 & 0xFF, 2) + ":" + hexNumber(address & 0xFFFF, 4);
+}
+
+std::string hexBytes(const std::uint8_t* bytes, std::size_t count)
+{
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ' ';
+        text += kHexDigits[bytes[i] >> 4];
+        text += kHexDigits[bytes[i] & 0xF];
+    }
+    return text;
+}
+
+Listing listEntry(const VettedEntry& entry, tevrin_kind kind, RomMap map)
+{
+    Listing listing;
+    const std::uint64_t branch = entry.entry.rom_offset - entry.codeStart;
+    std::uint8_t flags = kWidths[0];
+    for (const std::uint8_t widths : kWidths) {
+        if (runsOnToBranch(entry, widths)) {
+            flags = widths;
+            break;
+        }
+    }
+    const auto addLine = [&](std::uint64_t at, std::uint8_t widths) {
+        tevrin_instruction instruction;
+        const std::uint64_t offset = entry.codeStart + at;
+        if (tevrin_decode(entry.code.data(), entry.code.size(), at, decodeAddress(map, offset), widths,
+                &instruction) != TEVRIN_COMPLETE)
+            return std::uint8_t{0};
+        listing.lines.push_back({offset, cpuAddress(map, offset), hexBytes(entry.code.data() + at, instruction.length),
+            instruction.text});
+        return instruction.length;
+    };
+    std::uint64_t at = 0;
+    while (at < branch) {
+        tevrin_instruction instruction;
+        if (tevrin_decode(entry.code.data(), entry.code.size(), at, 0, flags, &instruction) != TEVRIN_COMPLETE)
+            break;
+        addLine(at, flags);
+        flags = instruction.flags_after;
+        at += instruction.length;
+    }
+    addLine(branch, flags);
+
+    const tevrin_entry& patch = entry.entry;
+    listing.patchBytes = hexBytes(patch.bytes, patch.length);
+    if (kind == TEVRIN_FIXES && patch.length == 1) {
+        // BRA keeps the displacement: the branch is always taken.
+        const std::uint8_t bra[] = {patch.bytes[0], entry.code[branch + 1]};
+        tevrin_instruction instruction;
+        tevrin_decode(bra, sizeof bra, 0, decodeAddress(map, patch.rom_offset), 0, &instruction);
+        listing.patchText = std::string(instruction.text) + ": always taken";
+    } else if (kind == TEVRIN_FIXES) {
+        listing.patchText = "NOP, NOP: never taken";
+    } else if (patch.bytes[0] == 0x42) {
+        listing.patchText = "WDM #$" + hexBytes(patch.bytes + 1, 1) + ": the speed-hack marker";
+    } else {
+        listing.patchText = "STP, $" + hexBytes(patch.bytes + 1, 1) + ": the speed-hack marker";
+    }
+    return listing;
+}
+
+} // namespace tevrin
