@@ -3,6 +3,10 @@
 ; branch that a scan reports carries a label saying which scan reports it and
 ; what its vetting must say: fix_loop_*, fix_code_*, fix_data_*, hack_loop_*,
 ; hack_code_*, hack_data_*. The tests read the labels from ld65's label file.
+; The image and the labels, sorted, are committed beside this file; after a
+; change, make them again (a test checks that they match):
+;   ca65 -g --cpu 65816 -o cases.o cases.s
+;   ld65 -C lorom.cfg -Ln cases.labels -o cases.sfc cases.o && sort -o cases.labels cases.labels
 
 .p816
 .smart -
@@ -190,6 +194,32 @@ hack_code_never_ends:
         lda RDNMI
 hack_code_loop_waits:
         bpl :-
+:       inc $00
+        lda RDNMI
+hack_code_loop_changes_memory:
+        bpl :-
+:       lda RDNMI
+        adc #$01
+hack_code_loop_computes:
+        bpl :-
+
+; REP in the loop: the next pass decodes with a 16-bit accumulator.
+:       lda RDNMI
+        rep #$20
+hack_code_widths_change:
+        bpl :-
+        sep #$20
+
+; The read comes before the loop, which polls only RAM.
+        lda RDNMI
+:       lda $00
+hack_code_no_flag_read:
+        bpl :-
+
+; The read's opcode is the operand of ORA #: the loop never runs it.
+        .byte $09, $AD, $10, $42
+hack_code_misses_access:
+        .byte $10, $FA
 
 ; The branch leads into the middle of the read, or sits in an operand.
         .byte $AD, $10, $42
