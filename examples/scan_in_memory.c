@@ -56,10 +56,10 @@ int main(int argc, char **argv)
     }
 
     /* The ROM data starts after the header; entries count their offsets from there. */
-    printf("Fixes (window %d): ", TEVRIN_RECOMMENDED_FIX_RANGE);
+    printf("Fixes (range %d): ", TEVRIN_RECOMMENDED_FIX_RANGE);
     tevrin_scan(image + COPIER_HEADER, size - COPIER_HEADER, TEVRIN_FIXES, TEVRIN_RECOMMENDED_FIX_RANGE,
                 print_entry, NULL);
-    printf("\nSpeed Hacks (window %d): ", TEVRIN_RECOMMENDED_HACK_RANGE);
+    printf("\nSpeed Hacks (range %d): ", TEVRIN_RECOMMENDED_HACK_RANGE);
     tevrin_scan(image + COPIER_HEADER, size - COPIER_HEADER, TEVRIN_SPEED_HACKS, TEVRIN_RECOMMENDED_HACK_RANGE,
                 print_entry, NULL);
     printf("\n");

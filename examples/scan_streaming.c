@@ -58,10 +58,10 @@ int main(int argc, char **argv)
         fprintf(stderr, "scan_streaming: out of memory\n");
         return 1;
     }
-    printf("Fixes (window %d): ", TEVRIN_RECOMMENDED_FIX_RANGE);
+    printf("Fixes (range %d): ", TEVRIN_RECOMMENDED_FIX_RANGE);
     failed = stream_pass(argv[1], fixes);
     if (!failed) {
-        printf("\nSpeed Hacks (window %d): ", TEVRIN_RECOMMENDED_HACK_RANGE);
+        printf("\nSpeed Hacks (range %d): ", TEVRIN_RECOMMENDED_HACK_RANGE);
         failed = stream_pass(argv[1], speed_hacks);
         printf("\n");
     }

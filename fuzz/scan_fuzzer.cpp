@@ -3,7 +3,7 @@
 // reference byte-at-a-time rules, and the reference against what must hold for
 // any ROM.
 //
-// Input layout: three bytes choose the fix window, three the speed-hack window,
+// Input layout: three bytes choose the fix range, three the speed-hack range,
 // one the pattern of uneven chunks; the rest is the ROM data. The core is fed
 // the data whole, in 1-byte chunks, cut right after every branch opcode and
 // inside every address, in uneven chunks, and from a real file with a copier
@@ -133,6 +133,10 @@ struct VettedRun {
     std::vector<int> verdicts;
     std::vector<const char*> reasons; // static texts: the same text is the same pointer
     std::vector<std::uint64_t> loops;
+    std::vector<int> reasonCodes;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::uint64_t> codeOffsets;
+    std::vector<std::vector<std::uint8_t>> codes; // copied: valid during the call only
     bool operator==(const VettedRun&) const = default;
 };
 
@@ -144,6 +148,10 @@ void recordVetted(const tevrin_entry* entry, const tevrin_vetting* vetting, void
     run.verdicts.push_back(vetting->verdict);
     run.reasons.push_back(vetting->reason);
     run.loops.push_back(vetting->loop_offset);
+    run.reasonCodes.push_back(vetting->reason_code);
+    run.flags.push_back(vetting->loop_flags);
+    run.codeOffsets.push_back(vetting->code_offset);
+    run.codes.emplace_back(vetting->code, vetting->code + vetting->code_size);
 }
 
 // Vetting in one call, and streamed with every piece in an allocation of its
@@ -172,6 +180,14 @@ VettedRun vetThroughC(ScanKind kind, Rom rom, std::int32_t range, const std::vec
     for (std::size_t i = 0; i < once.verdicts.size(); ++i) {
         const std::uint64_t at = once.outcome.entries[i].romOffset;
         require(once.reasons[i] != nullptr && once.reasons[i][0] != '\0', "a verdict without a reason", at);
+        require(once.reasons[i] == tevrin_reason_text(static_cast<tevrin_reason>(once.reasonCodes[i])),
+            "a reason whose code names another text", at);
+        require((once.flags[i] & ~(TEVRIN_FLAG_M | TEVRIN_FLAG_X)) == 0, "widths with other bits", at);
+        const std::uint64_t codeFrom = once.codeOffsets[i];
+        require(codeFrom < at && at - codeFrom <= TEVRIN_VETTING_LOOK_BEHIND &&
+                once.codes[i] == std::vector<std::uint8_t>(rom.begin() + static_cast<long>(codeFrom),
+                                     rom.begin() + static_cast<long>(at + 2)),
+            "the code handed out is not the data's, from before the branch through its displacement", at);
         require(once.verdicts[i] >= TEVRIN_VERDICT_DATA && once.verdicts[i] <= TEVRIN_VERDICT_LOOP, "no such verdict", at);
         if (once.verdicts[i] == TEVRIN_VERDICT_LOOP)
             require(once.loops[i] < at && once.loops[i] + 126 >= at && rom[at + 1] >= 0x80,
@@ -216,9 +232,9 @@ Outcome streamThroughC(ScanKind kind, Rom rom, std::int32_t range, const std::ve
     return outcome;
 }
 
-// Window sizes of every kind: the small ones people use, any 16-bit value
+// Ranges of every kind: the small ones people use, any 16-bit value
 // (zero, negative, 32767), just past the 16-bit counter, and near the 32-bit limits.
-std::int32_t windowSize(std::uint8_t kind, std::uint8_t low, std::uint8_t high)
+std::int32_t rangeFrom(std::uint8_t kind, std::uint8_t low, std::uint8_t high)
 {
     const int value = low | high << 8;
     switch (kind % 4) {
@@ -360,7 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::size_t kSettings = 7;
     if (size < kSettings)
         return 0;
-    const std::int32_t ranges[] = {windowSize(data[0], data[1], data[2]), windowSize(data[3], data[4], data[5])};
+    const std::int32_t ranges[] = {rangeFrom(data[0], data[1], data[2]), rangeFrom(data[3], data[4], data[5])};
     const std::uint8_t chunkPattern = data[6];
     const Rom rom(data + kSettings, size - kSettings);
 

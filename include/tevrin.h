@@ -5,7 +5,17 @@
  *
  * C99 and C++ (any standard). Link with -ltevrin (pkg-config tevrin). The
  * functions keep no state of their own: calls on different scanners, or on
- * different data, may run on different threads at once. */
+ * different data, may run on different threads at once.
+ *
+ * Compatibility: for all of 0.x, a program built against an earlier 0.x
+ * header runs unchanged against a later library (the soname stays
+ * libtevrin.so.0). Later versions only add: functions, enum members, and
+ * members at the end of the structs the library owns and hands out to
+ * callbacks (tevrin_vetting), which may grow; read them through the pointer
+ * you are given and never allocate or copy one. The structs the caller
+ * allocates or keeps copies of (tevrin_entry, tevrin_instruction) never
+ * change. Every enum has a last member that keeps it as wide as int, under
+ * any compiler and flag (-fshort-enums included). */
 #ifndef TEVRIN_H
 #define TEVRIN_H
 
@@ -39,21 +49,24 @@ TEVRIN_API const char *tevrin_version(void);
 
 typedef enum tevrin_kind {
     TEVRIN_FIXES = 0,       /* BEQ/BNE after an access to $2140-$2143 becomes BRA (80) or two NOPs (EA EA) */
-    TEVRIN_SPEED_HACKS = 1  /* a short loop back after a read of $4210 becomes a marker: 42 yy or DB yy */
+    TEVRIN_SPEED_HACKS = 1, /* a short loop back after a read of $4210 becomes a marker: 42 yy or DB yy */
+    TEVRIN_KIND_FORCE_INT = 0x7FFFFFFF /* not a kind: keeps the enum as wide as int */
 } tevrin_kind;
 
-/* The window sizes the tool recommends: Fixes with 16, Speed Hacks with 40. */
+/* The ranges the tool recommends: Fixes with 16, Speed Hacks with 40. */
 #define TEVRIN_RECOMMENDED_FIX_RANGE 16
 #define TEVRIN_RECOMMENDED_HACK_RANGE 40
 
 typedef enum tevrin_result {
     TEVRIN_INVALID_ARGUMENT = -1, /* NULL data with a size, an unknown kind, a NULL scanner */
     TEVRIN_COMPLETE = 0,          /* the scan went through all the data */
-    TEVRIN_BRANCH_CUT_SHORT = 1   /* the data ended on a branch opcode without its displacement
+    TEVRIN_BRANCH_CUT_SHORT = 1,  /* the data ended on a branch opcode without its displacement
                                      (where the tool writes "End of file.") */
+    TEVRIN_RESULT_FORCE_INT = 0x7FFFFFFF /* not a result: keeps the enum as wide as int */
 } tevrin_result;
 
-/* Write bytes[0 .. length-1] at rom_offset. length is 1 (80) or 2. */
+/* Write bytes[0 .. length-1] at rom_offset. length is 1 (80) or 2. Callers
+ * keep copies of it: it never changes. */
 typedef struct tevrin_entry {
     uint64_t rom_offset; /* of the branch opcode, counted from the first byte passed or fed */
     uint8_t length;
@@ -117,16 +130,75 @@ TEVRIN_API void tevrin_scanner_free(tevrin_scanner *scanner);
 typedef enum tevrin_verdict {
     TEVRIN_VERDICT_DATA = 0,
     TEVRIN_VERDICT_CODE = 1,
-    TEVRIN_VERDICT_LOOP = 2
+    TEVRIN_VERDICT_LOOP = 2,
+    TEVRIN_VERDICT_FORCE_INT = 0x7FFFFFFF /* not a verdict: keeps the enum as wide as int */
 } tevrin_verdict;
 
+/* The look-behind: how far before a branch vetting reads. */
 #define TEVRIN_VETTING_LOOK_BEHIND 512
 
+/* Why vetting says what it says, one code per reason; tevrin_reason_text
+ * gives its words. The numbers stay: new reasons are added at the end. */
+typedef enum tevrin_reason {
+    /* loop */
+    TEVRIN_REASON_POLLS_SOUND_PORTS = 0,
+    TEVRIN_REASON_POLLS_VBLANK_FLAG = 1,
+    /* data */
+    TEVRIN_REASON_INSIDE_INSTRUCTION = 2,      /* the branch byte lies inside another instruction */
+    TEVRIN_REASON_STOPS_BEFORE_BRANCH = 3,     /* a return, jump or stop lies between the access and the branch */
+    /* code */
+    TEVRIN_REASON_FORWARD_TAKEN = 4,           /* a forward branch the patch always takes */
+    TEVRIN_REASON_FORWARD_SKIPPED = 5,         /* a forward branch the patch never takes */
+    TEVRIN_REASON_ACCESS_TOO_FAR_BACK = 6,     /* the access lies beyond the look-behind */
+    TEVRIN_REASON_TARGET_BEFORE_DATA = 7,
+    TEVRIN_REASON_TARGET_NOT_INSTRUCTION = 8,
+    TEVRIN_REASON_INNER_TARGET_NOT_INSTRUCTION = 9,
+    TEVRIN_REASON_INNER_BRANCH_BACK = 10,      /* a branch inside the loop leads back before it */
+    TEVRIN_REASON_WIDTHS_CHANGE = 11,          /* REP or SEP changes the widths from one pass to the next */
+    TEVRIN_REASON_NEVER_ENDS = 12,             /* closed by BRA with no branch out */
+    TEVRIN_REASON_NO_PORT_READ = 13,
+    TEVRIN_REASON_NO_FLAG_READ = 14,
+    TEVRIN_REASON_WRITES_UNDER_OTHER_WIDTHS = 15,
+    TEVRIN_REASON_MISSES_ACCESS = 16,          /* the loop does not pass through the access instruction */
+    TEVRIN_REASON_IMMEDIATE = 17,              /* the access is an immediate operand */
+    TEVRIN_REASON_LOOP_STORES = 18,
+    TEVRIN_REASON_LOOP_CHANGES_MEMORY = 19,
+    TEVRIN_REASON_LOOP_USES_STACK = 20,
+    TEVRIN_REASON_LOOP_CALLS = 21,
+    TEVRIN_REASON_LOOP_JUMPS = 22,
+    TEVRIN_REASON_LOOP_RETURNS = 23,
+    TEVRIN_REASON_LOOP_STOPS = 24,             /* stops, waits, traps or switches the processor's mode */
+    TEVRIN_REASON_LOOP_COMPUTES = 25,          /* does arithmetic besides polling */
+    TEVRIN_REASON_FORCE_INT = 0x7FFFFFFF       /* not a reason: keeps the enum as wide as int */
+} tevrin_reason;
+
+/* The reason in plain words (static text, never NULL): the text `reason`
+ * points to. A code this library does not know gives "unknown reason". */
+TEVRIN_API const char *tevrin_reason_text(tevrin_reason reason);
+
+/* The register widths, as the M and X bits of the processor's status
+ * register: set means 8 bits. */
+#define TEVRIN_FLAG_M 0x20 /* accumulator and memory */
+#define TEVRIN_FLAG_X 0x10 /* index registers */
+
+/* The library owns it and hands it to callbacks: it may grow at its end in
+ * later versions. Valid only during the call. */
 typedef struct tevrin_vetting {
     tevrin_verdict verdict;
     const char *reason;      /* static text, never NULL */
     uint64_t access_offset;  /* ROM offset of the opcode that started the match */
     uint64_t loop_offset;    /* LOOP: the branch target, where the loop starts; otherwise access_offset */
+    /* Since 0.3.0: */
+    tevrin_reason reason_code; /* the reason as a code */
+    uint8_t loop_flags;      /* TEVRIN_FLAG_M and TEVRIN_FLAG_X as the code from code_offset to the branch was
+                                decoded: for a loop, the widths it was vetted under; for other code, the
+                                first widths (8 bits first) that reach the branch with no BRK, COP, WDM or
+                                STP on the way, or 8 bits when none does */
+    const uint8_t *code;     /* the ROM bytes from code_offset through the branch's displacement */
+    uint64_t code_offset;    /* where the code is best shown from: the target of a branch back (for a loop,
+                                loop_offset) when it lies in the look-behind, else the access, else (an
+                                access too far back) the byte before the branch; always before the branch */
+    uint32_t code_size;      /* branch offset + 2 - code_offset */
 } tevrin_vetting;
 
 /* Receives each entry with its vetting; both are valid only during the call. */
@@ -146,11 +218,8 @@ TEVRIN_API tevrin_result tevrin_scanner_feed_vetted(tevrin_scanner *scanner, con
                                                     tevrin_vetted_fn on_entry, void *user);
 
 /* Decoding one 65C816 instruction, for showing the code around an entry. The
- * widths of the registers come from the M and X bits of `flags`, as in the
- * processor's status register: set means 8 bits. */
-#define TEVRIN_FLAG_M 0x20 /* accumulator and memory */
-#define TEVRIN_FLAG_X 0x10 /* index registers */
-
+ * widths of the registers come from the M and X bits of `flags`
+ * (TEVRIN_FLAG_M, TEVRIN_FLAG_X). The caller allocates it: it never changes. */
 typedef struct tevrin_instruction {
     uint8_t length;        /* bytes, opcode included: 1 to 4 */
     uint8_t flags_after;   /* flags after it: REP clears and SEP sets the M and X bits it names */

@@ -13,6 +13,7 @@
 #include "lib/scan/scan_core.h"
 #include "lib/vet/history.h"
 #include "lib/vet/instruction_effects.h"
+#include "lib/vet/reasons.h"
 #include "lib/vet/vetting.h"
 
 static_assert(static_cast<int>(tevrin::core::ScanKind::Fixes) == TEVRIN_FIXES, "ScanKind mirrors tevrin_kind");
@@ -24,8 +25,60 @@ static_assert(static_cast<int>(tevrin::vet::Verdict::Data) == TEVRIN_VERDICT_DAT
 static_assert(static_cast<int>(tevrin::vet::Verdict::Code) == TEVRIN_VERDICT_CODE, "Verdict mirrors tevrin_verdict");
 static_assert(static_cast<int>(tevrin::vet::Verdict::Loop) == TEVRIN_VERDICT_LOOP, "Verdict mirrors tevrin_verdict");
 static_assert(tevrin::vet::kLookBehind == TEVRIN_VETTING_LOOK_BEHIND, "the look-behind the header promises");
+static_assert(sizeof(tevrin_kind) == sizeof(int) && sizeof(tevrin_result) == sizeof(int) &&
+        sizeof(tevrin_verdict) == sizeof(int) && sizeof(tevrin_reason) == sizeof(int),
+    "every enum of the C API is as wide as int");
 static_assert(tevrin::cpu::kFlagM == TEVRIN_FLAG_M && tevrin::cpu::kFlagX == TEVRIN_FLAG_X, "the flags' bits");
 static_assert(tevrin::cpu::kMaxTextLength < sizeof(tevrin_instruction::text), "room for every instruction's text");
+
+namespace {
+
+// Reason mirrors tevrin_reason, member for member.
+constexpr bool reasonsMirror()
+{
+    using tevrin::vet::Reason;
+    constexpr struct {
+        Reason internal;
+        tevrin_reason api;
+    } kPairs[] = {
+        {Reason::PollsSoundPorts, TEVRIN_REASON_POLLS_SOUND_PORTS},
+        {Reason::PollsVblankFlag, TEVRIN_REASON_POLLS_VBLANK_FLAG},
+        {Reason::InsideInstruction, TEVRIN_REASON_INSIDE_INSTRUCTION},
+        {Reason::StopsBeforeBranch, TEVRIN_REASON_STOPS_BEFORE_BRANCH},
+        {Reason::ForwardTaken, TEVRIN_REASON_FORWARD_TAKEN},
+        {Reason::ForwardSkipped, TEVRIN_REASON_FORWARD_SKIPPED},
+        {Reason::AccessTooFarBack, TEVRIN_REASON_ACCESS_TOO_FAR_BACK},
+        {Reason::TargetBeforeData, TEVRIN_REASON_TARGET_BEFORE_DATA},
+        {Reason::TargetNotInstruction, TEVRIN_REASON_TARGET_NOT_INSTRUCTION},
+        {Reason::InnerTargetNotInstruction, TEVRIN_REASON_INNER_TARGET_NOT_INSTRUCTION},
+        {Reason::InnerBranchBack, TEVRIN_REASON_INNER_BRANCH_BACK},
+        {Reason::WidthsChange, TEVRIN_REASON_WIDTHS_CHANGE},
+        {Reason::NeverEnds, TEVRIN_REASON_NEVER_ENDS},
+        {Reason::NoPortRead, TEVRIN_REASON_NO_PORT_READ},
+        {Reason::NoFlagRead, TEVRIN_REASON_NO_FLAG_READ},
+        {Reason::WritesUnderOtherWidths, TEVRIN_REASON_WRITES_UNDER_OTHER_WIDTHS},
+        {Reason::MissesAccess, TEVRIN_REASON_MISSES_ACCESS},
+        {Reason::Immediate, TEVRIN_REASON_IMMEDIATE},
+        {Reason::LoopStores, TEVRIN_REASON_LOOP_STORES},
+        {Reason::LoopChangesMemory, TEVRIN_REASON_LOOP_CHANGES_MEMORY},
+        {Reason::LoopUsesStack, TEVRIN_REASON_LOOP_USES_STACK},
+        {Reason::LoopCalls, TEVRIN_REASON_LOOP_CALLS},
+        {Reason::LoopJumps, TEVRIN_REASON_LOOP_JUMPS},
+        {Reason::LoopReturns, TEVRIN_REASON_LOOP_RETURNS},
+        {Reason::LoopStops, TEVRIN_REASON_LOOP_STOPS},
+        {Reason::LoopComputes, TEVRIN_REASON_LOOP_COMPUTES},
+    };
+    int count = 0;
+    for (const auto& pair : kPairs) {
+        if (static_cast<int>(pair.internal) != static_cast<int>(pair.api) || static_cast<int>(pair.api) != count)
+            return false;
+        ++count;
+    }
+    return count == tevrin::vet::kReasonCount;
+}
+static_assert(reasonsMirror(), "Reason mirrors tevrin_reason");
+
+} // namespace
 
 struct tevrin_scanner {
     tevrin::core::ScanCore core;
@@ -76,8 +129,10 @@ void deliverVetted(void* context, const tevrin::core::PatchEntry& entry, std::ui
         : tevrin::vet::RomView{delivery.span, 0, static_cast<std::size_t>(entry.romOffset + 2)};
     const tevrin::vet::Vetting vetting = tevrin::vet::vetEntry(delivery.kind, view, entry.romOffset, accessOffset);
     const tevrin_entry out = toC(entry);
-    const tevrin_vetting outVetting = {static_cast<tevrin_verdict>(vetting.verdict), vetting.reason,
-        vetting.accessOffset, vetting.loopOffset};
+    const tevrin_vetting outVetting = {static_cast<tevrin_verdict>(vetting.verdict),
+        tevrin::vet::reasonText(vetting.reason), vetting.accessOffset, vetting.loopOffset,
+        static_cast<tevrin_reason>(vetting.reason), vetting.flags, view.bytes + (vetting.decodedFrom - view.first),
+        vetting.decodedFrom, static_cast<uint32_t>(entry.romOffset + 2 - vetting.decodedFrom)};
     delivery.onEntry(&out, &outVetting, delivery.user);
 }
 
@@ -110,6 +165,14 @@ extern "C" {
 const char* tevrin_version(void)
 {
     return TEVRIN_VERSION_STRING;
+}
+
+const char* tevrin_reason_text(tevrin_reason reason)
+{
+    const long long code = reason;
+    if (code < 0 || code >= tevrin::vet::kReasonCount)
+        return "unknown reason";
+    return tevrin::vet::reasonText(static_cast<tevrin::vet::Reason>(code));
 }
 
 tevrin_result tevrin_scan(const uint8_t* rom, size_t size, tevrin_kind kind, int32_t range, tevrin_entry_fn on_entry,

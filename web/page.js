@@ -264,8 +264,8 @@
   }
 
   function settingsProblem() {
-    if (!fixRangeInput.checkValidity()) return 'The Fixes window takes a whole number of bytes.';
-    if (!hackRangeInput.checkValidity()) return 'The Speed Hacks window takes a whole number of bytes.';
+    if (!fixRangeInput.checkValidity()) return 'The Fixes range takes a whole number of bytes.';
+    if (!hackRangeInput.checkValidity()) return 'The Speed Hacks range takes a whole number of bytes.';
     return null;
   }
 
@@ -418,7 +418,7 @@
       return section.entries.filter(function (entry) { return entry.verdict === verdict; }).length + ' ' + verdict;
     });
     const block = element('section', { className: 'scan', dataset: { kind: section.kind } }, [
-      element('h4', { textContent: title + ', window ' + section.range + ': ' + plural(section.entries.length, 'entry', 'entries') +
+      element('h4', { textContent: title + ', range ' + section.range + ': ' + plural(section.entries.length, 'entry', 'entries') +
         (section.entries.length ? ': ' + counts.join(', ') : '') }),
     ]);
     // In lists of a hundred entries, which the browser lays out only when

@@ -50,7 +50,8 @@ public:
     static void callVetted(const tevrin_entry* entry, const tevrin_vetting* vetting, void* user)
     {
         const Vetting out = {static_cast<Verdict>(vetting->verdict), vetting->reason, vetting->access_offset,
-            vetting->loop_offset};
+            vetting->loop_offset, vetting->reason_code, vetting->loop_flags, vetting->code, vetting->code_offset,
+            vetting->code_size};
         static_cast<EntryForwarder*>(user)->forward(toPatch(*entry), out);
     }
 
@@ -104,7 +105,7 @@ using ForwarderFor = EntryForwarder<typename std::remove_reference<OnEntry>::typ
 
 // Scans ROM data without its 512-byte copier header: ROM offset 0 is data[0].
 // Calls onEntry with every PatchEntry the moment it is found, in increasing
-// offset order. `range` is the window size (see kRecommendedFixRange); any value is safe.
+// offset order. `range` is how many bytes after the access the branch may lie, less two (see kRecommendedFixRange); any value is safe.
 template <typename OnEntry>
 ScanEnd scanRom(const std::uint8_t* data, std::size_t size, ScanKind kind, std::int32_t range, OnEntry&& onEntry)
 {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include <tevrin.h>
+
 namespace tevrin {
 
 // Bytes to write at a ROM offset: one (0x80) or two (0xEA 0xEA, 0x42 yy, 0xDB yy).
@@ -33,7 +35,7 @@ enum class ScanKind {
     SpeedHacks = 1, // short backward branch after a read of $4210 becomes a WDM (42yy) or STP (DByy) marker
 };
 
-// The window sizes the tool recommends: Fixes with 16, Speed Hacks with 40.
+// The ranges the tool recommends: Fixes with 16, Speed Hacks with 40.
 constexpr std::int32_t kRecommendedFixRange = 16;
 constexpr std::int32_t kRecommendedHackRange = 40;
 
@@ -47,11 +49,17 @@ enum class ScanEnd { InvalidArgument = -1, Complete = 0, BranchCutShort = 1 };
 // Apply only Loop entries: patching them only removes waiting.
 enum class Verdict { Data = 0, Code = 1, Loop = 2 };
 
+// As tevrin_vetting has it; valid only during the call.
 struct Vetting {
     Verdict verdict;
     const char* reason;         // static text, never null
     std::uint64_t accessOffset; // of the opcode that started the match
     std::uint64_t loopOffset;   // Loop: where the loop starts; otherwise accessOffset
+    tevrin_reason reasonCode;   // the reason as a code
+    std::uint8_t loopFlags;     // TEVRIN_FLAG_M, TEVRIN_FLAG_X (set: 8 bits) as the code was decoded
+    const std::uint8_t* code;   // the ROM bytes from codeOffset through the branch's displacement
+    std::uint64_t codeOffset;
+    std::uint32_t codeSize;
 };
 
 } // namespace tevrin

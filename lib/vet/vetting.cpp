@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "lib/vet/vetting.h"
 
+#include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "lib/cpu/decoder.h"
 #include "lib/vet/instruction_effects.h"
@@ -16,54 +18,33 @@ using cpu::Instruction;
 // The four widths the code may run with: M and X each 8 or 16 bits.
 constexpr std::uint8_t kSettings[] = {cpu::kFlagM | cpu::kFlagX, cpu::kFlagM, cpu::kFlagX, 0};
 
-namespace reason {
-constexpr char kPollsPorts[] = "loop back that only polls the sound ports: the patch only removes waiting";
-constexpr char kPollsFlag[] = "loop back that only polls the vertical-blank flag: the patch only removes waiting";
-constexpr char kInsideInstruction[] = "the branch byte lies inside another instruction";
-constexpr char kNotReached[] = "a return, jump or stop lies between the access and the branch";
-constexpr char kForwardTaken[] = "forward branch: the patch always takes it, which changes what the code does";
-constexpr char kForwardSkipped[] = "forward branch: the patch never takes it, which changes what the code does";
-constexpr char kWindowTooLong[] = "the window from the access to the branch is too long to decode";
-constexpr char kTargetBeforeData[] = "the branch leads before the start of the data";
-constexpr char kTargetNotInstruction[] = "the branch target is not the start of an instruction that leads to the branch";
-constexpr char kInnerTargetNotInstruction[] =
-    "a branch inside the loop leads into the middle of an instruction, or to code that REP or SEP decodes otherwise";
-constexpr char kInnerBranchBack[] = "a branch inside the loop leads back before it, to code that runs on the way round";
-constexpr char kFlagsChange[] = "REP or SEP in the loop changes how it decodes from one pass to the next";
-constexpr char kNeverEnds[] = "the loop closes with BRA and has no branch out: it never ends";
-constexpr char kNoPortRead[] = "the loop does not read $2140-$2143";
-constexpr char kNoFlagRead[] = "the loop does not read $4210";
-constexpr char kWritesUnderAnotherWidth[] = "decoded with other register widths, the loop writes, pushes or calls";
-constexpr char kMissesAccess[] = "the loop does not pass through the access instruction";
-constexpr char kImmediate[] = "the access is an immediate operand, which reads no register, and the loop reads none";
-} // namespace reason
 
 // What a loop holding an instruction of each effect does besides waiting, in
 // the order of Effect; the higher the rank, the more it says about the loop.
 struct EffectReason {
     int rank;
-    const char* text;
+    Reason reason;
 };
 
 constexpr EffectReason kEffectReasons[] = {
-    {0, nullptr},                                                         // Polls
-    {0, nullptr},                                                         // Branches
-    {8, "the loop writes to memory"},                                     // Stores
-    {7, "the loop changes memory"},                                       // ChangesMemory
-    {5, "the loop pushes or pulls"},                                      // UsesStack
-    {6, "the loop calls a subroutine"},                                   // Calls
-    {4, "the loop jumps"},                                                // Jumps
-    {3, "the loop returns"},                                              // Returns
-    {2, "the loop stops, waits, traps or switches the processor's mode"}, // Stops
-    {1, "the loop does arithmetic besides polling"},                      // Computes
+    {0, Reason::PollsSoundPorts},   // Polls: no failure
+    {0, Reason::PollsSoundPorts},   // Branches: no failure
+    {8, Reason::LoopStores},        // Stores
+    {7, Reason::LoopChangesMemory}, // ChangesMemory
+    {5, Reason::LoopUsesStack},     // UsesStack
+    {6, Reason::LoopCalls},         // Calls
+    {4, Reason::LoopJumps},         // Jumps
+    {3, Reason::LoopReturns},       // Returns
+    {2, Reason::LoopStops},         // Stops
+    {1, Reason::LoopComputes},      // Computes
 };
 static_assert(std::size(kEffectReasons) == static_cast<std::size_t>(Effect::Computes) + 1);
 
-// The bytes vetting may read: from kLookBehind before the branch (and not
-// before the view) through the branch's displacement.
-class Window {
+// The bytes vetting may read: the look-behind, from kLookBehind before the
+// branch (and not before the view), through the branch's displacement.
+class LookBehind {
 public:
-    Window(const RomView& view, std::uint64_t lowest, std::uint64_t end)
+    LookBehind(const RomView& view, std::uint64_t lowest, std::uint64_t end)
         : view_(view), lowest_(lowest > view.first ? lowest : view.first),
           end_(end < view.first + view.size ? end : view.first + view.size)
     {
@@ -95,7 +76,7 @@ struct Reach {
 // and after PLP or XCE (which set the widths from what the bytes cannot tell)
 // under each width again, up to the branch. Every way only goes forward, so
 // one sweep over the offsets visits each (offset, width) once.
-Reach reachBranch(const Window& rom, std::uint64_t from, std::uint64_t branch)
+Reach reachBranch(const LookBehind& rom, std::uint64_t from, std::uint64_t branch)
 {
     Reach reach;
     constexpr std::uint8_t kAllWidths = 0xF;
@@ -171,13 +152,13 @@ struct LoopPass {
     bool landsOnBranch = false;     // the instructions from the target end exactly at the branch
     bool sameFlagsEachPass = false; // REP and SEP leave the widths as they found them
     bool writes = false;            // stores, changes memory, pushes or pulls, or calls
-    const char* failure = nullptr;  // why the loop is not a wait loop, if it is not
+    std::optional<Reason> failure;  // why the loop is not a wait loop, if it is not
 };
 
 constexpr std::size_t kLongestLoop = 128; // a branch reaches back 126 bytes before itself
 
 // One pass through the loop from its target, starting with `flags`.
-LoopPass passThroughLoop(ScanKind kind, const Window& rom, std::uint64_t target, std::uint64_t branch,
+LoopPass passThroughLoop(ScanKind kind, const LookBehind& rom, std::uint64_t target, std::uint64_t branch,
     std::uint64_t access, std::uint8_t flags)
 {
     LoopPass pass;
@@ -218,7 +199,7 @@ LoopPass passThroughLoop(ScanKind kind, const Window& rom, std::uint64_t target,
                 innerBranches[innerCount++] = {static_cast<std::uint64_t>(leadsTo), flags};
         } else if (const EffectReason other = kEffectReasons[static_cast<int>(effect)]; other.rank > failureRank) {
             failureRank = other.rank;
-            pass.failure = other.text;
+            pass.failure = other.reason;
         }
         pass.writes = pass.writes || effect == Effect::Stores || effect == Effect::ChangesMemory ||
             effect == Effect::UsesStack || effect == Effect::Calls;
@@ -232,28 +213,28 @@ LoopPass passThroughLoop(ScanKind kind, const Window& rom, std::uint64_t target,
     pass.sameFlagsEachPass = flags == startFlags;
     starts[branch - target] = true;
     widthsAt[branch - target] = flags;
-    if (pass.failure != nullptr)
+    if (pass.failure)
         return pass;
     if (access >= target && access < branch && !starts[access - target]) {
-        pass.failure = reason::kMissesAccess;
+        pass.failure = Reason::MissesAccess;
         return pass;
     }
     if (leadsBackBeforeTheLoop) {
-        pass.failure = reason::kInnerBranchBack;
+        pass.failure = Reason::InnerBranchBack;
         return pass;
     }
     // An inner branch must land on an instruction, with the widths it was decoded under there.
     for (std::size_t i = 0; i < innerCount; ++i) {
         const std::uint64_t landing = innerBranches[i].target - target;
         if (!starts[landing] || widthsAt[landing] != innerBranches[i].widths) {
-            pass.failure = reason::kInnerTargetNotInstruction;
+            pass.failure = Reason::InnerTargetNotInstruction;
             return pass;
         }
     }
     if (rom.at(branch) == 0x80 && !hasWayOut)
-        pass.failure = reason::kNeverEnds;
+        pass.failure = Reason::NeverEnds;
     else if (!readsRegister)
-        pass.failure = kind == ScanKind::Fixes ? reason::kNoPortRead : reason::kNoFlagRead;
+        pass.failure = kind == ScanKind::Fixes ? Reason::NoPortRead : Reason::NoFlagRead;
     return pass;
 }
 
@@ -263,14 +244,33 @@ bool isImmediate(std::uint8_t opcode)
     return mode == cpu::Mode::ImmediateM || mode == cpu::Mode::ImmediateX;
 }
 
-} // namespace
-
-Vetting vetEntry(ScanKind kind, const RomView& view, std::uint64_t branchOffset, std::uint64_t accessOffset)
+// The first widths, in the order of kSettings, under which the instructions
+// from `from` run on to an instruction start at the branch with no trap on the way.
+std::optional<std::uint8_t> firstWidthsReaching(const LookBehind& rom, std::uint64_t from, std::uint64_t branch)
 {
-    const std::uint64_t branch = branchOffset;
-    const std::uint64_t lowest = branch > kLookBehind ? branch - kLookBehind : 0;
-    const Window rom(view, lowest, branch + 2);
-    const auto code = [&](const char* why) { return Vetting{Verdict::Code, why, accessOffset, accessOffset}; };
+    for (const std::uint8_t widths : kSettings) {
+        std::uint8_t flags = widths;
+        std::uint64_t at = from;
+        Instruction instruction;
+        while (at < branch && rom.decodeAt(at, flags, instruction) && !isTrap(instruction.mnemonic)) {
+            flags = cpu::flagsAfter(instruction, flags);
+            at += instruction.length;
+        }
+        if (at == branch)
+            return widths;
+    }
+    return std::nullopt;
+}
+
+struct Judgement {
+    Verdict verdict;
+    Reason reason;
+    std::uint64_t loopOffset;
+};
+
+Judgement judge(ScanKind kind, const LookBehind& rom, std::uint64_t branch, std::uint64_t accessOffset)
+{
+    const auto code = [&](Reason why) { return Judgement{Verdict::Code, why, accessOffset}; };
 
     const auto displacement = static_cast<std::int8_t>(rom.at(branch + 1));
     const bool backward = displacement <= -2; // the target is at or before the branch
@@ -279,24 +279,24 @@ Vetting vetEntry(ScanKind kind, const RomView& view, std::uint64_t branchOffset,
 
     // Data: nothing that runs on from the access instruction (nor, for a loop
     // back, from its target) has an instruction start at the branch.
-    const bool windowFits = rom.holds(accessOffset);
-    if (windowFits) {
+    const bool accessInLookBehind = rom.holds(accessOffset);
+    if (accessInLookBehind) {
         const Reach fromAccess = reachBranch(rom, accessOffset, branch);
         const bool reachedFromTarget = backward && target < branch && targetInData && rom.holds(target) &&
             reachBranch(rom, target, branch).reached;
         if (!fromAccess.reached && !reachedFromTarget)
-            return {Verdict::Data, fromAccess.stopped ? reason::kNotReached : reason::kInsideInstruction,
-                accessOffset, accessOffset};
+            return {Verdict::Data, fromAccess.stopped ? Reason::StopsBeforeBranch : Reason::InsideInstruction,
+                accessOffset};
     }
 
     if (!backward) {
         if (displacement == -1)
-            return code(reason::kTargetNotInstruction); // into its own displacement
+            return code(Reason::TargetNotInstruction); // into its own displacement
         const bool alwaysTaken = kind == ScanKind::Fixes && static_cast<std::uint8_t>(displacement) < 0x10;
-        return code(alwaysTaken ? reason::kForwardTaken : reason::kForwardSkipped);
+        return code(alwaysTaken ? Reason::ForwardTaken : Reason::ForwardSkipped);
     }
     if (!targetInData)
-        return code(reason::kTargetBeforeData);
+        return code(Reason::TargetBeforeData);
 
     // Loop: the first width, in the order of kSettings, under which the loop
     // decodes to end exactly at the branch must give a pure poll that keeps
@@ -316,18 +316,44 @@ Vetting vetEntry(ScanKind kind, const RomView& view, std::uint64_t branchOffset,
             writesUnderAnotherWidth = writesUnderAnotherWidth || passes[i].writes;
     }
     if (first == nullptr)
-        return code(windowFits ? reason::kTargetNotInstruction : reason::kWindowTooLong);
-    const char* failure = first->failure;
-    if ((failure == reason::kNoPortRead || failure == reason::kNoFlagRead) && windowFits &&
+        return code(accessInLookBehind ? Reason::TargetNotInstruction : Reason::AccessTooFarBack);
+    std::optional<Reason> failure = first->failure;
+    if ((failure == Reason::NoPortRead || failure == Reason::NoFlagRead) && accessInLookBehind &&
         isImmediate(rom.at(accessOffset)))
-        failure = reason::kImmediate;
-    if (failure == nullptr && !first->sameFlagsEachPass)
-        failure = reason::kFlagsChange;
-    if (failure == nullptr && writesUnderAnotherWidth)
-        failure = reason::kWritesUnderAnotherWidth;
-    if (failure != nullptr)
-        return code(failure);
-    return {Verdict::Loop, kind == ScanKind::Fixes ? reason::kPollsPorts : reason::kPollsFlag, accessOffset, target};
+        failure = Reason::Immediate;
+    if (!failure && !first->sameFlagsEachPass)
+        failure = Reason::WidthsChange;
+    if (!failure && writesUnderAnotherWidth)
+        failure = Reason::WritesUnderOtherWidths;
+    if (failure)
+        return code(*failure);
+    return {Verdict::Loop, kind == ScanKind::Fixes ? Reason::PollsSoundPorts : Reason::PollsVblankFlag, target};
+}
+
+} // namespace
+
+Vetting vetEntry(ScanKind kind, const RomView& view, std::uint64_t branchOffset, std::uint64_t accessOffset)
+{
+    const std::uint64_t branch = branchOffset;
+    const std::uint64_t lowest = branch > kLookBehind ? branch - kLookBehind : 0;
+    const LookBehind rom(view, lowest, branch + 2);
+    const Judgement judgement = judge(kind, rom, branch, accessOffset);
+
+    // Shown from the loop's start, or any other branch back's target, else from the access.
+    const auto displacement = static_cast<std::int8_t>(rom.at(branch + 1));
+    const std::int64_t target = static_cast<std::int64_t>(branch) + 2 + displacement;
+    std::uint64_t from = branch;
+    if (judgement.verdict == Verdict::Loop)
+        from = judgement.loopOffset;
+    else if (judgement.verdict == Verdict::Code && displacement <= -2 && target >= 0 &&
+        rom.holds(static_cast<std::uint64_t>(target)))
+        from = static_cast<std::uint64_t>(target);
+    else if (rom.holds(accessOffset))
+        from = accessOffset;
+    // Never after the byte before the branch, which a patch file may need.
+    from = branch > 0 ? std::min(from, branch - 1) : 0;
+    const std::uint8_t flags = firstWidthsReaching(rom, from, branch).value_or(kSettings[0]);
+    return {judgement.verdict, judgement.reason, accessOffset, judgement.loopOffset, from, flags};
 }
 
 } // namespace tevrin::vet

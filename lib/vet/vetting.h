@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "lib/scan/core_types.h"
+#include "lib/vet/reasons.h"
 
 namespace tevrin::vet {
 
@@ -17,13 +18,23 @@ enum class Verdict : std::uint8_t { Data = 0, Code = 1, Loop = 2 };
 
 struct Vetting {
     Verdict verdict;
-    const char* reason;         // static text
+    Reason reason;
     std::uint64_t accessOffset; // the opcode that started the match
     std::uint64_t loopOffset;   // Loop: where the loop starts (the branch target); otherwise accessOffset
+    // Where the code is shown from: the target of a branch back that lies in
+    // the look-behind (the loop's start, for a loop), else the access, else
+    // (the access too far back) the byte before the branch; never after that byte.
+    std::uint64_t decodedFrom;
+    // The M and X bits (set: 8 bits) under which the code runs on from
+    // decodedFrom to the branch: for a loop, those it was vetted under; else
+    // the first widths, 8 bits first, that reach the branch with no trap, or
+    // 8 bits when none do.
+    std::uint8_t flags;
 };
 
-// Vetting reads no byte more than this before the branch, and none after its
-// displacement, so that data fed in pieces is vetted alike from a short history.
+// The look-behind: vetting reads no byte more than this before the branch, and
+// none after its displacement, so that data fed in pieces is vetted alike from
+// a short history.
 inline constexpr std::size_t kLookBehind = 512;
 
 // ROM bytes [first, first + size) of the data being scanned.

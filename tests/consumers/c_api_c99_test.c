@@ -1,6 +1,9 @@
 /* SPDX-License-Identifier: MIT */
-/* The C API from a C99 program, linked with the shared library: one call and
- * streaming byte by byte give the same entries. Exits 0 when all is well. */
+/* The C API from a C99 program, linked with either library (and built with
+ * -fshort-enums too, where the compiler has it): every enum is as wide as
+ * int, one call and streaming byte by byte give the same entries, and vetting
+ * gives its reason as a code and the widths it decoded under. Exits 0 when
+ * all is well. */
 
 #include <stdio.h>
 #include <string.h>
@@ -20,6 +23,29 @@ static void record(const tevrin_entry *entry, void *user)
     seen->count++;
 }
 
+struct vetted {
+    size_t count;
+    tevrin_verdict verdict;
+    tevrin_reason reason_code;
+    const char *reason;
+    uint8_t loop_flags;
+    uint64_t code_offset;
+    uint32_t code_size;
+};
+
+static void record_vetted(const tevrin_entry *entry, const tevrin_vetting *vetting, void *user)
+{
+    struct vetted *vetted = (struct vetted *)user;
+    (void)entry;
+    vetted->count++;
+    vetted->verdict = vetting->verdict;
+    vetted->reason_code = vetting->reason_code;
+    vetted->reason = vetting->reason;
+    vetted->loop_flags = vetting->loop_flags;
+    vetted->code_offset = vetting->code_offset;
+    vetted->code_size = vetting->code_size;
+}
+
 static int same(const struct seen *a, const struct seen *b)
 {
     size_t i;
@@ -37,10 +63,19 @@ int main(void)
     /* LDA $2140 / BNE back, STA $2141 / BEQ +5, LDA $4210 / BPL back, LDA $4210 / BNE cut short. */
     static const uint8_t rom[] = {0xAD, 0x40, 0x21, 0xD0, 0xFE, 0x8D, 0x41, 0x21, 0xF0, 0x05,
                                   0xAD, 0x10, 0x42, 0x10, 0xFB, 0xAD, 0x10, 0x42, 0xD0};
+    /* REP #$20 / LDA $4210 / AND #$0080 / BEQ back: a 16-bit wait. */
+    static const uint8_t wide_wait[] = {0xC2, 0x20, 0xAD, 0x10, 0x42, 0x29, 0x80, 0x00, 0xF0, 0xF8};
     struct seen fixes = {0}, hacks = {0}, streamed = {0};
+    struct vetted vetted = {0};
     tevrin_scanner *scanner;
     size_t i;
     int failures = 0;
+
+    if (sizeof(tevrin_kind) != sizeof(int) || sizeof(tevrin_result) != sizeof(int) ||
+        sizeof(tevrin_verdict) != sizeof(int) || sizeof(tevrin_reason) != sizeof(int)) {
+        printf("an enum is not as wide as int\n");
+        failures++;
+    }
 
     if (strcmp(tevrin_version(), TEVRIN_VERSION_STRING) != 0) {
         printf("version %s, header %s\n", tevrin_version(), TEVRIN_VERSION_STRING);
@@ -68,6 +103,15 @@ int main(void)
         failures++;
     }
     tevrin_scanner_free(scanner);
+
+    if (tevrin_scan_vetted(wide_wait, sizeof wide_wait, TEVRIN_SPEED_HACKS, 40, record_vetted, &vetted) !=
+            TEVRIN_COMPLETE || vetted.count != 1 || vetted.verdict != TEVRIN_VERDICT_LOOP ||
+        vetted.reason_code != TEVRIN_REASON_POLLS_VBLANK_FLAG ||
+        vetted.reason != tevrin_reason_text(TEVRIN_REASON_POLLS_VBLANK_FLAG) || vetted.loop_flags != TEVRIN_FLAG_X ||
+        vetted.code_offset != 2 || vetted.code_size != 8) {
+        printf("wrong vetting of the 16-bit wait\n");
+        failures++;
+    }
 
     if (tevrin_scan(NULL, 1, TEVRIN_FIXES, 16, NULL, NULL) != TEVRIN_INVALID_ARGUMENT) {
         printf("NULL data with a size accepted\n");

@@ -80,6 +80,11 @@ int main()
     check(vettings.size() == 2 && vettings[0].verdict == tevrin::Verdict::Loop && vettings[0].loopOffset == 0 &&
             vettings[1].verdict == tevrin::Verdict::Code && vettings[1].accessOffset == 5 && vettings[1].reason != nullptr,
         "the verdicts");
+    check(vettings.size() == 2 && vettings[0].reasonCode == TEVRIN_REASON_POLLS_SOUND_PORTS &&
+            vettings[0].loopFlags == (TEVRIN_FLAG_M | TEVRIN_FLAG_X) && vettings[0].codeOffset == 0 &&
+            vettings[0].codeSize == 5 && vettings[1].reasonCode == TEVRIN_REASON_FORWARD_TAKEN &&
+            vettings[1].codeOffset == 5,
+        "the reasons, the widths and the code");
     std::vector<tevrin::Verdict> streamedVerdicts;
     for (std::size_t i = 0; i < code.size(); ++i)
         moved.feedVetted(&code[i], 1,

@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT
  * A C99 program that vets an image through tevrin_scan_vetted and prints each
  * entry as tevrin-vet's text report writes its entry lines, Fixes first, so
- * that a test can compare the library with the command.
+ * that a test can compare the library with the command (the reason drawn from
+ * its code).
  *
  *   vetted_entries <file> <header size> */
 
@@ -21,7 +22,7 @@ static void print_entry(const tevrin_entry *entry, const tevrin_vetting *vetting
         sprintf(text, "%" PRIX64 "=%02X,", entry->rom_offset, entry->bytes[0]);
     else
         sprintf(text, "%" PRIX64 "=%02X%02X,", entry->rom_offset, entry->bytes[0], entry->bytes[1]);
-    printf("%-10s %s: %s\n", text, verdicts[vetting->verdict], vetting->reason);
+    printf("%-10s %s: %s\n", text, verdicts[vetting->verdict], tevrin_reason_text(vetting->reason_code));
 }
 
 int main(int argc, char **argv)

@@ -20,7 +20,7 @@ std::vector<PatchEntry> collect(const Bytes& rom, ScanKind kind, std::int32_t ra
     return entries;
 }
 
-// Both kinds of patch in one image, with a window size that decides between them.
+// Both kinds of patch in one image, with a range that decides between them.
 const Bytes kRom = Bytes{0xAD, 0x40, 0x21, 0xD0, 0xFE} + filler(0x10, 0) + Bytes{0x8D, 0x41, 0x21, 0xEA, 0xF0, 0x05} +
     Bytes{0xAD, 0x10, 0x42, 0x10, 0xFB, 0xAD, 0x10, 0x42, 0xEA, 0xF0, 0xE4};
 

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Vetting through the C API: the verdicts the assembled cases call for, the
-// entries of tevrin_scan unchanged, the same verdicts however the data is
-// fed, no wait loop in random bytes, and decoding one instruction.
+// Vetting through the C API: the verdicts and reasons the assembled cases call
+// for, with the bytes and widths the code was decoded with; the entries of
+// tevrin_scan unchanged, the same verdicts however the data is fed, no wait
+// loop in random bytes, and decoding one instruction.
 
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,12 +30,17 @@ struct Vetted {
     std::string reason;
     std::uint64_t access;
     std::uint64_t loop;
+    tevrin_reason reasonCode;
+    std::uint8_t flags;
+    std::uint64_t codeOffset;
+    Bytes code;
 
     bool operator==(const Vetted& o) const
     {
         return offset == o.offset && length == o.length && bytes[0] == o.bytes[0] &&
             (length == 1 || bytes[1] == o.bytes[1]) && verdict == o.verdict && reason == o.reason &&
-            access == o.access && loop == o.loop;
+            access == o.access && loop == o.loop && reasonCode == o.reasonCode && flags == o.flags &&
+            codeOffset == o.codeOffset && code == o.code;
     }
 };
 
@@ -46,9 +53,26 @@ struct VettedScan {
 void recordVetted(const tevrin_entry* entry, const tevrin_vetting* vetting, void* user)
 {
     ASSERT_NE(vetting->reason, nullptr);
+    EXPECT_EQ(vetting->reason, tevrin_reason_text(vetting->reason_code)) << "the text is the code's";
+    ASSERT_EQ(vetting->code_offset + vetting->code_size, entry->rom_offset + 2) << "the code ends with the branch";
+    ASSERT_LT(vetting->code_offset, entry->rom_offset);
     static_cast<VettedScan*>(user)->entries.push_back({entry->rom_offset, entry->length,
         {entry->bytes[0], entry->bytes[1]}, vetting->verdict, vetting->reason, vetting->access_offset,
-        vetting->loop_offset});
+        vetting->loop_offset, vetting->reason_code, vetting->loop_flags, vetting->code_offset,
+        Bytes(vetting->code, vetting->code + vetting->code_size)});
+}
+
+// Where the instructions from `from`, decoded under `flags` and following REP
+// and SEP, first reach or pass `branch`.
+std::uint64_t runOn(const Bytes& rom, std::uint64_t from, std::uint8_t flags, std::uint64_t branch)
+{
+    std::uint64_t at = from;
+    tevrin_instruction instruction;
+    while (at < branch && tevrin_decode(rom.data(), rom.size(), at, 0, flags, &instruction) == TEVRIN_COMPLETE) {
+        flags = instruction.flags_after;
+        at += instruction.length;
+    }
+    return at;
 }
 
 void recordPlain(const tevrin_entry* entry, void* user)
@@ -112,15 +136,54 @@ Bytes denseCode(std::size_t size, std::uint32_t seed)
     return rom;
 }
 
-#ifdef TEVRIN_VETTING_CASES
+// The reason each assembled case must get, by its label; loops by their scan.
+const std::map<std::string, tevrin_reason> kCaseReasons = {
+    {"fix_code_short_forward", TEVRIN_REASON_FORWARD_TAKEN},
+    {"fix_code_long_forward", TEVRIN_REASON_FORWARD_SKIPPED},
+    {"fix_code_loop_stores", TEVRIN_REASON_LOOP_STORES},
+    {"fix_code_loop_calls", TEVRIN_REASON_LOOP_CALLS},
+    {"fix_code_loop_pushes", TEVRIN_REASON_LOOP_USES_STACK},
+    {"fix_code_after_plp", TEVRIN_REASON_FORWARD_TAKEN},
+    {"fix_code_pushes_under_another_width", TEVRIN_REASON_WRITES_UNDER_OTHER_WIDTHS},
+    {"fix_code_inner_branch_skips_sep", TEVRIN_REASON_INNER_TARGET_NOT_INSTRUCTION},
+    {"fix_code_store_before_the_loop", TEVRIN_REASON_LOOP_STORES},
+    {"fix_code_inner_branch_leads_back", TEVRIN_REASON_INNER_BRANCH_BACK},
+    {"fix_code_immediate", TEVRIN_REASON_IMMEDIATE},
+    {"fix_data_after_return", TEVRIN_REASON_STOPS_BEFORE_BRANCH},
+    {"fix_data_operand", TEVRIN_REASON_INSIDE_INSTRUCTION},
+    {"fix_data_in_signature", TEVRIN_REASON_STOPS_BEFORE_BRANCH},
+    {"hack_data_mask_taken_for_bra", TEVRIN_REASON_INSIDE_INSTRUCTION},
+    {"hack_code_loop_stores", TEVRIN_REASON_LOOP_STORES},
+    {"hack_code_never_ends", TEVRIN_REASON_NEVER_ENDS},
+    {"hack_code_loop_waits", TEVRIN_REASON_LOOP_STOPS},
+    {"hack_code_loop_changes_memory", TEVRIN_REASON_LOOP_CHANGES_MEMORY},
+    {"hack_code_loop_computes", TEVRIN_REASON_LOOP_COMPUTES},
+    {"hack_code_widths_change", TEVRIN_REASON_WIDTHS_CHANGE},
+    {"hack_code_no_flag_read", TEVRIN_REASON_NO_FLAG_READ},
+    {"hack_code_misses_access", TEVRIN_REASON_MISSES_ACCESS},
+    {"hack_code_target_inside", TEVRIN_REASON_TARGET_NOT_INSTRUCTION},
+    {"hack_data_operand", TEVRIN_REASON_INSIDE_INSTRUCTION},
+};
+
+// The widths a loop runs on to its branch under, where 8 bits would not reach it.
+const std::map<std::string, std::uint8_t> kCaseWidths = {
+    {"fix_loop_sixteen_bit", TEVRIN_FLAG_X},          // AND #$00FF
+    {"fix_loop_wide_index_immediate", TEVRIN_FLAG_M}, // LDX #$0005
+    {"hack_loop_sixteen_bit", TEVRIN_FLAG_X},         // AND #$0080
+};
+
+struct Case {
+    std::string verdict;
+    std::string label;
+};
 
 // Every entry of the assembled cases has a label at its branch that names the
 // scan and the verdict; every such label is an entry.
-TEST(Vetting, GivesEveryAssembledCaseItsVerdict)
+TEST(Vetting, GivesEveryAssembledCaseItsVerdictAndReason)
 {
     const Bytes rom = readFile(TEVRIN_VETTING_CASES ".sfc");
     ASSERT_EQ(rom.size(), 0x8000u);
-    std::map<std::uint64_t, std::string> expected[2];
+    std::map<std::uint64_t, Case> expected[2];
     std::ifstream labels(TEVRIN_VETTING_CASES ".labels");
     std::string line;
     while (std::getline(labels, line)) {
@@ -129,27 +192,60 @@ TEST(Vetting, GivesEveryAssembledCaseItsVerdict)
         words >> al >> std::hex >> address >> name;
         const std::uint64_t offset = std::stoull(address, nullptr, 16) - 0x8000;
         if (name.rfind(".fix_", 0) == 0)
-            expected[TEVRIN_FIXES][offset] = name.substr(5, 4);
+            expected[TEVRIN_FIXES][offset] = {name.substr(5, 4), name.substr(1)};
         else if (name.rfind(".hack_", 0) == 0)
-            expected[TEVRIN_SPEED_HACKS][offset] = name.substr(6, 4);
+            expected[TEVRIN_SPEED_HACKS][offset] = {name.substr(6, 4), name.substr(1)};
     }
     ASSERT_GT(expected[TEVRIN_FIXES].size(), 10u);
     ASSERT_GT(expected[TEVRIN_SPEED_HACKS].size(), 10u);
 
     for (const tevrin_kind kind : {TEVRIN_FIXES, TEVRIN_SPEED_HACKS}) {
-        std::map<std::uint64_t, std::string> found;
+        std::map<std::uint64_t, std::string> found, want;
+        for (const auto& [offset, wanted] : expected[kind])
+            want[offset] = wanted.verdict;
         for (const Vetted& entry : vetAtOnce(rom, kind, kind == TEVRIN_FIXES ? 16 : 40).entries) {
             found[entry.offset] = verdictName(entry.verdict);
-            if (entry.verdict == TEVRIN_VERDICT_LOOP)
-                EXPECT_LT(entry.loop, entry.offset);
-            else
-                EXPECT_EQ(entry.loop, entry.access);
+            const auto labelled = expected[kind].find(entry.offset);
+            if (labelled == expected[kind].end())
+                continue;
+            const std::string& label = labelled->second.label;
+            EXPECT_EQ(entry.code, Bytes(rom.begin() + static_cast<std::ptrdiff_t>(entry.codeOffset),
+                                      rom.begin() + static_cast<std::ptrdiff_t>(entry.offset + 2)))
+                << label;
+            if (entry.verdict == TEVRIN_VERDICT_LOOP) {
+                EXPECT_LT(entry.loop, entry.offset) << label;
+                EXPECT_EQ(entry.codeOffset, entry.loop) << label;
+                EXPECT_EQ(entry.reasonCode, kind == TEVRIN_FIXES ? TEVRIN_REASON_POLLS_SOUND_PORTS
+                                                                 : TEVRIN_REASON_POLLS_VBLANK_FLAG)
+                    << label;
+                EXPECT_EQ(runOn(rom, entry.loop, entry.flags, entry.offset), entry.offset)
+                    << label << ": the loop runs on to its branch under the widths given";
+                const auto widths = kCaseWidths.find(label);
+                EXPECT_EQ(entry.flags, widths != kCaseWidths.end() ? widths->second : TEVRIN_FLAG_M | TEVRIN_FLAG_X)
+                    << label;
+            } else {
+                EXPECT_EQ(entry.loop, entry.access) << label;
+                const auto reason = kCaseReasons.find(label);
+                ASSERT_NE(reason, kCaseReasons.end()) << label << " has no reason in the table";
+                EXPECT_EQ(entry.reasonCode, reason->second) << label << ": " << entry.reason;
+            }
         }
-        EXPECT_EQ(found, expected[kind]) << (kind == TEVRIN_FIXES ? "Fixes" : "Speed Hacks");
+        EXPECT_EQ(found, want) << (kind == TEVRIN_FIXES ? "Fixes" : "Speed Hacks");
     }
 }
 
-#endif
+TEST(Vetting, NamesEveryReasonAndNoOther)
+{
+    std::set<std::string> texts;
+    for (int code = TEVRIN_REASON_POLLS_SOUND_PORTS; code <= TEVRIN_REASON_LOOP_COMPUTES; ++code) {
+        const std::string text = tevrin_reason_text(static_cast<tevrin_reason>(code));
+        EXPECT_NE(text, "unknown reason") << code;
+        EXPECT_TRUE(texts.insert(text).second) << "two reasons read " << text;
+    }
+    EXPECT_STREQ(tevrin_reason_text(static_cast<tevrin_reason>(TEVRIN_REASON_LOOP_COMPUTES + 1)), "unknown reason");
+    EXPECT_STREQ(tevrin_reason_text(TEVRIN_REASON_FORCE_INT), "unknown reason");
+    EXPECT_STREQ(tevrin_reason_text(static_cast<tevrin_reason>(-1)), "unknown reason");
+}
 
 TEST(Vetting, GivesTheEntriesOfThePlainScan)
 {

@@ -27,7 +27,7 @@ inline Bytes gameImage()
     return copierImage(rom, patternHeader());
 }
 
-// Fourteen bytes between each address and its branch: too many for a window of 0 or 11.
+// Fourteen bytes between each address and its branch: too many for the window of range 0 or 11.
 inline Bytes windowImage()
 {
     Bytes rom(3 + 14 + 5 + 14 + 2, 0xEA);

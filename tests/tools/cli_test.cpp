@@ -19,7 +19,7 @@ TEST_F(Tevrin, AnswersTooFewArgumentsWithTheUsage)
     }
 }
 
-TEST_F(Tevrin, ParsesWindowSizesLikeAtoiButClamped)
+TEST_F(Tevrin, ParsesRangesLikeAtoiButClamped)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"16", "16"}, {" 16", "16"}, {" \t16", "16"}, {"\n\v\f\r8", "8"}, {"16k", "16"}, {"1 2", "1"},
@@ -42,7 +42,7 @@ TEST_F(Tevrin, ReportsBothSectionsOfAnImage)
         kBanner + sizes("16", "40") + fixes("game.smc", kGameFixes) + hacks("game.smc", kGameHacks) + kFinished, 0);
 }
 
-TEST_F(Tevrin, WindowSizesReachTheirOwnScan)
+TEST_F(Tevrin, RangesReachTheirOwnScan)
 {
     write("w.smc", windowImage());
     const std::string fixEntry = "11=EAEA,";

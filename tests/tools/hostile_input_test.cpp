@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Inputs a careless or hostile user can hand the tool: files that are not ROMs,
-// names that look like options or format strings, odd window sizes, and a
+// names that look like options or format strings, odd ranges, and a
 // standard output that fails in every way it can.
 
 #include <csignal>
@@ -62,9 +62,9 @@ TEST_F(HostileInput, EveryCaseGivesItsExactReportAndStatus)
         {"newline in the name", {"16", "40", "new\nline.smc"}, kDefaultSizes + bothOfGame("new\nline.smc"), 0},
         {"format string as name", {"16", "40", "%n%s.smc", "%n%s"},
             kDefaultSizes + bothOfGame("%n%s.smc") + notFound("%n%s"), 0},
-        {"window sizes too large and minus zero", {"99999999999999999999", "-0", "game.smc"},
+        {"ranges too large and minus zero", {"99999999999999999999", "-0", "game.smc"},
             sizes("2147483647", "0") + bothOfGame("game.smc"), 0},
-        {"window sizes with two signs and leading blanks", {"+-1", " \t16", "game.smc"},
+        {"ranges with two signs and leading blanks", {"+-1", " \t16", "game.smc"},
             sizes("0", "16") + bothOfGame("game.smc"), 0},
         {"no files", {"16", "40"}, kUsage, 255},
     };

@@ -28,8 +28,8 @@ std::uint32_t headerSizeFor(HeaderChoice choice, std::uint64_t fileSize)
     return hasCopierHeader(fileSize) ? kCopierHeaderSize : 0;
 }
 
-// The ROM data passes through in pieces; entries found in one piece need a
-// few hundred bytes of the pieces before it for their listings.
+// The ROM data passes through in pieces; the library hands out, with each
+// entry, the bytes its listing shows.
 class Reader {
 public:
     Reader(ImageVetting& image, const VetOptions& options) : image_(image)
@@ -53,10 +53,8 @@ public:
     {
         crc_.update(bytes, size);
         headerReader_.feed(offset_, bytes, size);
-        piece_ = bytes;
         for (int i = 0; i < 2; ++i)
             tevrin_scanner_feed_vetted(scanners_[i], bytes, size, onEntry, &contexts_[i]);
-        keepTail(bytes, size);
         offset_ += size;
     }
 
@@ -69,9 +67,6 @@ public:
     }
 
 private:
-    // Enough for any listing: vetting looks no further back than this either.
-    static constexpr std::size_t kTailSize = TEVRIN_VETTING_LOOK_BEHIND + 2;
-
     struct Context {
         Reader* reader;
         SectionVetting* section;
@@ -83,54 +78,10 @@ private:
         context.reader->record(*context.section, *entry, *vetting);
     }
 
-    // Where the listing of an entry starts: the loop for a loop, the loop
-    // back for other code, else the access instruction; never after the byte
-    // before the branch, which an IPS patch may need.
-    static std::uint64_t listingStart(const tevrin_entry& entry, const tevrin_vetting& vetting, std::uint8_t displacement)
-    {
-        const std::uint64_t branch = entry.rom_offset;
-        const std::uint64_t lowest = branch > TEVRIN_VETTING_LOOK_BEHIND ? branch - TEVRIN_VETTING_LOOK_BEHIND : 0;
-        const auto signedDisplacement = static_cast<std::int8_t>(displacement);
-        const std::int64_t target = static_cast<std::int64_t>(branch) + 2 + signedDisplacement;
-        std::uint64_t start = branch;
-        if (vetting.verdict == TEVRIN_VERDICT_LOOP)
-            start = vetting.loop_offset;
-        else if (vetting.verdict == TEVRIN_VERDICT_CODE && signedDisplacement <= -2 && target >= 0 &&
-            static_cast<std::uint64_t>(target) >= lowest)
-            start = static_cast<std::uint64_t>(target);
-        else if (vetting.access_offset >= lowest)
-            start = vetting.access_offset;
-        return branch > 0 ? std::min(start, branch - 1) : 0;
-    }
-
     void record(SectionVetting& section, const tevrin_entry& entry, const tevrin_vetting& vetting)
     {
-        const std::uint64_t end = entry.rom_offset + 2; // past the displacement, which is in this piece
-        const std::uint8_t displacement = byteAt(entry.rom_offset + 1);
-        VettedEntry vetted{entry, vetting.verdict, vetting.reason, vetting.access_offset, vetting.loop_offset,
-            listingStart(entry, vetting, displacement), {}};
-        for (std::uint64_t at = vetted.codeStart; at < end; ++at)
-            vetted.code.push_back(byteAt(at));
-        section.entries.push_back(std::move(vetted));
-    }
-
-    // A byte of the piece being fed, or of the tail of those before it.
-    std::uint8_t byteAt(std::uint64_t at) const
-    {
-        if (at >= offset_)
-            return piece_[at - offset_];
-        return tail_[(tailEnd_ - at) <= kTailSize ? kTailSize - (tailEnd_ - at) : 0];
-    }
-
-    void keepTail(const std::uint8_t* bytes, std::size_t size)
-    {
-        if (size >= kTailSize) {
-            std::memcpy(tail_, bytes + size - kTailSize, kTailSize);
-        } else {
-            std::memmove(tail_, tail_ + size, kTailSize - size);
-            std::memcpy(tail_ + kTailSize - size, bytes, size);
-        }
-        tailEnd_ = offset_ + size;
+        section.entries.push_back({entry, vetting.verdict, vetting.reason, vetting.access_offset, vetting.loop_offset,
+            vetting.loop_flags, vetting.code_offset, {vetting.code, vetting.code + vetting.code_size}});
     }
 
     ImageVetting& image_;
@@ -138,10 +89,7 @@ private:
     Context contexts_[2] = {};
     Crc32 crc_;
     InternalHeaderReader headerReader_;
-    const std::uint8_t* piece_ = nullptr;
-    std::uint64_t offset_ = 0;  // of the piece being fed
-    std::uint8_t tail_[kTailSize] = {}; // the bytes just before tailEnd_
-    std::uint64_t tailEnd_ = 0;
+    std::uint64_t offset_ = 0; // of the piece being fed
 };
 
 std::string openFailure(const std::string& path, int error)

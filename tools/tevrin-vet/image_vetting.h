@@ -21,7 +21,8 @@ struct VettedEntry {
     const char* reason; // the library's static text
     std::uint64_t access;
     std::uint64_t loop;
-    std::uint64_t codeStart;        // ROM offset of code[0]: where the listing starts, or the byte before the branch
+    std::uint8_t flags;             // the widths the code was decoded under, from codeStart
+    std::uint64_t codeStart;        // ROM offset of code[0]: where the listing starts, before the branch
     std::vector<std::uint8_t> code; // through the branch's displacement
 };
 

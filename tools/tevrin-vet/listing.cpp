@@ -4,29 +4,11 @@
 namespace tevrin {
 namespace {
 
-constexpr std::uint8_t kWidths[] = {TEVRIN_FLAG_M | TEVRIN_FLAG_X, TEVRIN_FLAG_M, TEVRIN_FLAG_X, 0};
-
 // Relative targets are drawn from the address; without a map, from the offset.
 std::uint32_t decodeAddress(RomMap map, std::uint64_t offset)
 {
     const std::optional<std::uint32_t> address = cpuAddress(map, offset);
     return address ? *address : static_cast<std::uint32_t>(offset & 0xFFFFFF);
-}
-
-// The rule vetting decodes a loop by: no trap on the way, and an instruction start at the branch.
-bool runsOnToBranch(const VettedEntry& entry, std::uint8_t flags)
-{
-    const std::uint64_t branch = entry.entry.rom_offset - entry.codeStart;
-    std::uint64_t at = 0;
-    while (at < branch) {
-        tevrin_instruction instruction;
-        if (tevrin_decode(entry.code.data(), entry.code.size(), at, 0, flags, &instruction) != TEVRIN_COMPLETE ||
-            instruction.traps)
-            return false;
-        flags = instruction.flags_after;
-        at += instruction.length;
-    }
-    return at == branch;
 }
 
 } // namespace
@@ -62,13 +44,7 @@ Listing listEntry(const VettedEntry& entry, tevrin_kind kind, RomMap map)
 {
     Listing listing;
     const std::uint64_t branch = entry.entry.rom_offset - entry.codeStart;
-    std::uint8_t flags = kWidths[0];
-    for (const std::uint8_t widths : kWidths) {
-        if (runsOnToBranch(entry, widths)) {
-            flags = widths;
-            break;
-        }
-    }
+    std::uint8_t flags = entry.flags;
     const auto addLine = [&](std::uint64_t at, std::uint8_t widths) {
         tevrin_instruction instruction;
         const std::uint64_t offset = entry.codeStart + at;

@@ -27,10 +27,9 @@ struct Listing {
     std::string patchText;          // "NOP, NOP"
 };
 
-// Decoded with the first register widths (8-bit A and index first) under
-// which the code runs on to the branch exactly with no trap on the way, as
-// vetting decodes a loop; the branch comes last even where the instruction
-// before it covers it.
+// Decoded under the register widths vetting decoded the code with, following
+// REP and SEP; the branch comes last even where the instruction before it
+// covers it.
 Listing listEntry(const VettedEntry& entry, tevrin_kind kind, RomMap map);
 
 // A number in upper-case hexadecimal, at least `digits` long: hexNumber(0xB, 6) is "00000B".

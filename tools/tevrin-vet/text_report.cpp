@@ -61,7 +61,7 @@ void writeTextReport(std::FILE* file, const ImageVetting& image, const VetOption
         for (const VettedEntry& vetted : section.entries)
             ++counts[vetted.verdict];
         out += section.kind == TEVRIN_FIXES ? "\nFixes" : "\nSpeed Hacks";
-        out += ", window " + std::to_string(section.range) + ": " + std::to_string(section.entries.size()) +
+        out += ", range " + std::to_string(section.range) + ": " + std::to_string(section.entries.size()) +
             (section.entries.size() == 1 ? " entry: " : " entries: ") + std::to_string(counts[TEVRIN_VERDICT_LOOP]) +
             " loop, " + std::to_string(counts[TEVRIN_VERDICT_CODE]) + " code, " +
             std::to_string(counts[TEVRIN_VERDICT_DATA]) + " data\n";

@@ -14,7 +14,7 @@ inline constexpr char kUsageRanges[] = "\n\tfixRange and hackRange refer to how 
 inline constexpr char kUsageAdvice[] = "\n\tthe SPC/VBLANK the algorithm should search, I recommend 16 and 40.";
 inline constexpr char kNoFiles[] = "No filename(s) specified!\n\n";
 
-inline constexpr char kWindowSizes[] = "\tfixRange = %d bytes, hackRange = %d bytes.";
+inline constexpr char kRanges[] = "\tfixRange = %d bytes, hackRange = %d bytes.";
 inline constexpr char kFileNotFound[] = "File not found: %s ";
 inline constexpr char kFixesTitle[] = "\n\nFixes for %s:\n";
 inline constexpr char kSpeedHacksTitle[] = "\n\nSpeed Hacks for %s:\n";

@@ -19,7 +19,7 @@ namespace {
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = -1;
 
-struct WindowSizes {
+struct Ranges {
     std::int32_t fixRange = 0;
     std::int32_t hackRange = 0;
 };
@@ -27,13 +27,13 @@ struct WindowSizes {
 // Every file goes through these passes, in this order, each on a stream of its own.
 struct Pass {
     const char* title; // receives the file argument
-    std::int32_t WindowSizes::*range;
+    std::int32_t Ranges::*range;
     tevrin_kind kind;
 };
 
 constexpr Pass kPasses[] = {
-    {text::kFixesTitle, &WindowSizes::fixRange, TEVRIN_FIXES},
-    {text::kSpeedHacksTitle, &WindowSizes::hackRange, TEVRIN_SPEED_HACKS},
+    {text::kFixesTitle, &Ranges::fixRange, TEVRIN_FIXES},
+    {text::kSpeedHacksTitle, &Ranges::hackRange, TEVRIN_SPEED_HACKS},
 };
 
 enum class PassEnd { Complete, BranchCutShort, Failed };
@@ -64,7 +64,7 @@ bool isWhiteSpace(char c)
 
 // Leading white space, one optional sign, then decimal digits up to the first
 // non-digit; no digits gives 0. Values beyond 32 bits are clamped to the nearest limit.
-std::int32_t parseWindowSize(const char* text)
+std::int32_t parseRange(const char* text)
 {
     while (isWhiteSpace(*text))
         ++text;
@@ -107,7 +107,7 @@ void warnIfHeaderless(const char* file)
 }
 
 // Runs every pass over every file; the first file that cannot be opened ends the walk.
-Walk walkFiles(const WindowSizes& sizes, char* const files[], int count)
+Walk walkFiles(const Ranges& ranges, char* const files[], int count)
 {
     for (int i = 0; i < count; ++i) {
         for (const Pass& pass : kPasses) {
@@ -121,7 +121,7 @@ Walk walkFiles(const WindowSizes& sizes, char* const files[], int count)
             std::printf(pass.title, files[i]);
             if (!rom.positionAtRomStart())
                 return Walk::ScanFault;
-            const PassEnd end = scanStream(rom, pass.kind, sizes.*pass.range);
+            const PassEnd end = scanStream(rom, pass.kind, ranges.*pass.range);
             if (end == PassEnd::Failed)
                 return Walk::ScanFault;
             if (end == PassEnd::BranchCutShort)
@@ -153,10 +153,10 @@ int run(int argc, char* argv[])
         writeUsage();
         return finish(kExitFailure);
     }
-    const WindowSizes sizes{parseWindowSize(argv[1]), parseWindowSize(argv[2])};
-    std::printf(text::kWindowSizes, sizes.fixRange, sizes.hackRange);
+    const Ranges ranges{parseRange(argv[1]), parseRange(argv[2])};
+    std::printf(text::kRanges, ranges.fixRange, ranges.hackRange);
 
-    switch (walkFiles(sizes, argv + 3, argc - 3)) {
+    switch (walkFiles(ranges, argv + 3, argc - 3)) {
     case Walk::Finished:
         std::fputs(text::kFinished, stdout);
         return finish(kExitSuccess);

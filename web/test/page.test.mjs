@@ -387,11 +387,11 @@ try {
   await page.waitForFunction(() => document.body.dataset.state === 'ready', null, { timeout: PATIENCE });
 
   // Every control can be reached by its label.
-  for (const label of ['Fixes window (bytes)', 'Speed Hacks window (bytes)', 'Copier header']) {
+  for (const label of ['Fixes range (bytes)', 'Speed Hacks range (bytes)', 'Copier header']) {
     check(await page.getByLabel(label).count() === 1, `the control labelled "${label}" is there`);
   }
-  checkEqual(await page.inputValue('#fix-range'), '16', 'the Fixes window starts at 16');
-  checkEqual(await page.inputValue('#hack-range'), '40', 'the Speed Hacks window starts at 40');
+  checkEqual(await page.inputValue('#fix-range'), '16', 'the Fixes range starts at 16');
+  checkEqual(await page.inputValue('#hack-range'), '40', 'the Speed Hacks range starts at 40');
 
   let started = performance.now();
   await dropFiles(dropped);
