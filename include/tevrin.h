@@ -169,6 +169,23 @@ typedef enum tevrin_reason {
     TEVRIN_REASON_LOOP_RETURNS = 23,
     TEVRIN_REASON_LOOP_STOPS = 24,             /* stops, waits, traps or switches the processor's mode */
     TEVRIN_REASON_LOOP_COMPUTES = 25,          /* does arithmetic besides polling */
+    /* Since 0.3.0, with a code map (tevrin_scan_traced): */
+    TEVRIN_REASON_POLLS_SOUND_PORTS_UNREACHED = 26, /* loop: in code the tracer did not reach */
+    TEVRIN_REASON_POLLS_VBLANK_FLAG_UNREACHED = 27, /* loop: in code the tracer did not reach */
+    TEVRIN_REASON_INSIDE_REACHED_INSTRUCTION = 28,  /* data: inside an instruction the program runs */
+    /* Since 0.3.0, from the wait-loop finder (tevrin_find_wait_loops): */
+    TEVRIN_REASON_POLLS_4210 = 29,          /* loop: only polls the NMI flag $4210 */
+    TEVRIN_REASON_POLLS_4211 = 30,          /* loop: only polls the IRQ flag $4211 */
+    TEVRIN_REASON_POLLS_4212 = 31,          /* loop: only polls the blank and joypad-read flags $4212 */
+    TEVRIN_REASON_POLLS_JOYPADS = 32,       /* loop: only polls the joypad registers $4218-$421F */
+    TEVRIN_REASON_POLLS_RAM = 33,           /* loop: only polls RAM, which an interrupt handler sets */
+    TEVRIN_REASON_WAITS_FOR_INTERRUPT = 34, /* loop: a branch to itself (BRA back 2 bytes) */
+    TEVRIN_REASON_NOT_REACHED = 35,         /* code: a wait loop, but the tracer did not reach it */
+    TEVRIN_REASON_POLLS_SOUND_PORTS_FOR_FIXES = 36, /* code: a sound-port wait, which the Fixes handle */
+    TEVRIN_REASON_POLLS_COPROCESSOR = 37,   /* code: polls a coprocessor's register */
+    TEVRIN_REASON_READ_MOVES_SOMETHING = 38, /* code: reads a register whose reads move something */
+    TEVRIN_REASON_ENDS_BY_ITS_OWN_READ = 39, /* code: goes round while the flag of $4210 or $4211 is set,
+                                                 which its own read clears */
     TEVRIN_REASON_FORCE_INT = 0x7FFFFFFF       /* not a reason: keeps the enum as wide as int */
 } tevrin_reason;
 
@@ -199,6 +216,8 @@ typedef struct tevrin_vetting {
                                 loop_offset) when it lies in the look-behind, else the access, else (an
                                 access too far back) the byte before the branch; always before the branch */
     uint32_t code_size;      /* branch offset + 2 - code_offset */
+    uint8_t reached;         /* with a code map: 1 when the branch is the opcode byte of an instruction the
+                                tracer reached; its widths are then those it was reached with */
 } tevrin_vetting;
 
 /* Receives each entry with its vetting; both are valid only during the call. */
@@ -216,6 +235,118 @@ TEVRIN_API tevrin_result tevrin_scan_vetted(const uint8_t *rom, size_t size, tev
  * tevrin_scanner_feed returns. */
 TEVRIN_API tevrin_result tevrin_scanner_feed_vetted(tevrin_scanner *scanner, const uint8_t *bytes, size_t size,
                                                     tevrin_vetted_fn on_entry, void *user);
+
+/* Tracing: from the vectors of the image's internal header (emulation-mode
+ * RESET, NMI, IRQ/BRK and COP; native NMI, IRQ, BRK, COP and ABORT), the
+ * tracer follows the program through branches, jumps, calls and the jump
+ * tables that are plainly there, with the register widths REP, SEP, PLP and
+ * XCE give, and marks what it reaches: a code map, one flag byte per ROM byte,
+ * with the bit values of debuggers' code/data logs. Where a width is not known
+ * and the length of an instruction hangs on it, tracing stops there rather
+ * than guess. */
+
+/* How the cartridge shows its ROM to the CPU, as its internal header says. */
+typedef enum tevrin_map {
+    TEVRIN_MAP_UNKNOWN = 0, /* no valid internal header */
+    TEVRIN_MAP_LOROM = 1,
+    TEVRIN_MAP_HIROM = 2,
+    TEVRIN_MAP_EXHIROM = 3,
+    TEVRIN_MAP_FORCE_INT = 0x7FFFFFFF /* not a map: keeps the enum as wide as int */
+} tevrin_map;
+
+#define TEVRIN_TITLE_SIZE 22 /* the title's 21 characters and a NUL */
+
+/* The map and title the internal header gives: the 64-byte block at ROM
+ * offset 0x40FFC0 (ExHiROM), 0xFFC0 (HiROM) or 0x7FC0 (LoROM) whose map mode
+ * byte names the map of its place and whose title is printable; one whose
+ * checksum and complement add up to 0xFFFF first, then in that order. Reads
+ * nothing else. `title`, when not NULL, receives TEVRIN_TITLE_SIZE bytes: the
+ * title without trailing spaces (katakana as '?'), empty for
+ * TEVRIN_MAP_UNKNOWN. NULL rom gives TEVRIN_MAP_UNKNOWN. */
+TEVRIN_API tevrin_map tevrin_read_map(const uint8_t *rom, size_t size, char *title);
+
+/* Where the CPU sees the ROM byte at rom_offset, bank in bits 16-23, in one
+ * fixed mirror: LoROM banks 0x00-0x7D at 0x8000-0xFFFF; HiROM banks 0xC0-0xFF;
+ * ExHiROM banks 0xC0-0xFF for the first 4 MiB, then 0x40-0x7D. Returns
+ * TEVRIN_COMPLETE, or TEVRIN_INVALID_ARGUMENT (address untouched) for an
+ * unknown map, a NULL address, or an offset the map does not show there. */
+TEVRIN_API tevrin_result tevrin_cpu_address(tevrin_map map, uint64_t rom_offset, uint32_t *address);
+
+/* The flags of the code map, per ROM byte. */
+#define TEVRIN_CODE 0x01        /* every byte of a reached instruction */
+#define TEVRIN_JUMP_TARGET 0x04 /* where a jump or branch leads */
+#define TEVRIN_SUB_ENTRY 0x08   /* where a vector or a call leads */
+/* and, on the opcode byte of a reached instruction, TEVRIN_FLAG_X (0x10) when
+ * X is 8 bits and TEVRIN_FLAG_M (0x20) when M is 8 bits on every path there */
+
+/* The largest image traced. */
+#define TEVRIN_TRACE_LIMIT (16u << 20)
+
+typedef struct tevrin_code_map tevrin_code_map;
+
+/* Traces the ROM data (without the copier header). NULL when memory runs
+ * out, or the data is over TEVRIN_TRACE_LIMIT bytes or has no internal header
+ * to trace from (tevrin_read_map gives TEVRIN_MAP_UNKNOWN). The time it takes
+ * grows with the code it reaches; its memory, about 4 bytes per ROM byte
+ * while it traces and 2 after, with the data's size. */
+TEVRIN_API tevrin_code_map *tevrin_trace(const uint8_t *rom, size_t size);
+
+/* The map's flags: one byte per ROM byte, as many as the data traced. */
+TEVRIN_API const uint8_t *tevrin_code_map_flags(const tevrin_code_map *map);
+
+/* Frees the map; NULL is fine. */
+TEVRIN_API void tevrin_code_map_free(tevrin_code_map *map);
+
+/* What the trace found. The library owns it, for as long as the map lives;
+ * it may grow at its end in later versions. */
+typedef struct tevrin_trace_summary {
+    tevrin_map map;          /* the map traced under */
+    uint32_t vectors;        /* vectors that lead into the ROM, traced from */
+    uint64_t size;           /* bytes traced */
+    uint64_t instructions;   /* instruction starts reached */
+    uint64_t bytes;          /* bytes of reached instructions */
+    uint64_t widths_unknown; /* instructions not followed because their length hangs on a width not known */
+} tevrin_trace_summary;
+
+/* NULL for a NULL map. */
+TEVRIN_API const tevrin_trace_summary *tevrin_code_map_summary(const tevrin_code_map *map);
+
+/* The name of the index-th vector traced from ("RESET", "NMI", "IRQ", "BRK",
+ * "COP", "ABORT", and "NMI (emulation)", "IRQ/BRK (emulation)",
+ * "COP (emulation)"), static text, and in *address (when not NULL) the bank 0
+ * address it leads to; NULL past the last. */
+TEVRIN_API const char *tevrin_code_map_vector(const tevrin_code_map *map, uint32_t index, uint32_t *address);
+
+/* 1 when a reached instruction starts at rom_offset with the same widths on
+ * every path there, given in *flags as TEVRIN_FLAG_M and TEVRIN_FLAG_X (set: 8
+ * bits); else 0, *flags untouched. */
+TEVRIN_API int tevrin_code_map_widths(const tevrin_code_map *map, uint64_t rom_offset, uint8_t *flags);
+
+/* tevrin_scan_vetted that also uses the code map traced from the same data:
+ * a branch the tracer reached is vetted under the widths it was reached with,
+ * and its code listed with them (loop_flags); a branch byte inside a reached
+ * instruction, not at its start, is data (TEVRIN_REASON_INSIDE_REACHED_INSTRUCTION);
+ * a loop the tracer did not reach stays a loop, with a reason that says so.
+ * Every entry carries `reached`. NULL map: exactly tevrin_scan_vetted.
+ * TEVRIN_INVALID_ARGUMENT, without calling on_entry, for a map traced from
+ * data of another size, or what tevrin_scan_vetted refuses. */
+TEVRIN_API tevrin_result tevrin_scan_traced(const uint8_t *rom, size_t size, tevrin_kind kind, int32_t range,
+                                            const tevrin_code_map *map, tevrin_vetted_fn on_entry, void *user);
+
+/* Wait loops: the two scans match two byte patterns; the wait-loop finder
+ * decodes the program and finds the short loops that only wait for something
+ * outside them to change: a status register ($4210-$4212), the joypads
+ * ($4218-$421F), or RAM that an interrupt handler sets. Each becomes an entry
+ * at its closing branch with the Speed Hacks marker for that branch. With a
+ * code map, a loop the tracer reached is `loop`; one it did not reach stays
+ * `code` (TEVRIN_REASON_NOT_REACHED), and so does every loop without a map.
+ * Loops on the sound ports or on a coprocessor are `code` too, with their
+ * reason. Entries come in increasing offset order, each with its vetting:
+ * loop_offset where the loop starts, access_offset the read it polls, code
+ * the loop's bytes, loop_flags its widths, reached. TEVRIN_INVALID_ARGUMENT
+ * for NULL data with a size, or a map traced from data of another size. */
+TEVRIN_API tevrin_result tevrin_find_wait_loops(const uint8_t *rom, size_t size, const tevrin_code_map *map,
+                                                tevrin_vetted_fn on_entry, void *user);
 
 /* Decoding one 65C816 instruction, for showing the code around an entry. The
  * widths of the registers come from the M and X bits of `flags`

@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "lib/vet/clearing_reads.h"
 #include "lib/vet/instruction_effects.h"
 
 namespace tevrin::vet {
@@ -86,6 +87,7 @@ LoopPass passThroughLoop(ScanKind kind, const LookBehind& rom, std::uint64_t tar
     bool readsRegister = false;
     bool hasWayOut = false;
     int failureRank = 0;
+    ClearingReads clearingReads;
     const std::uint8_t startFlags = flags;
 
     std::uint64_t at = target;
@@ -103,12 +105,14 @@ LoopPass passThroughLoop(ScanKind kind, const LookBehind& rom, std::uint64_t tar
             const std::int64_t leadsTo =
                 static_cast<std::int64_t>(at) + 2 + static_cast<std::int8_t>(instruction.operand);
             // Forward past the loop is a way out; back before it runs other code on the way round.
-            if (leadsTo >= static_cast<std::int64_t>(branch) + 2)
+            const bool leaves = leadsTo >= static_cast<std::int64_t>(branch) + 2;
+            if (leaves)
                 hasWayOut = true;
             else if (leadsTo < static_cast<std::int64_t>(target))
                 leadsBackBeforeTheLoop = true;
             else
                 innerBranches[innerCount++] = {static_cast<std::uint64_t>(leadsTo), flags};
+            clearingReads.branchInside(instruction.mnemonic, leaves);
         } else if (const EffectReason other = kEffectReasons[static_cast<int>(effect)]; other.rank > failureRank) {
             failureRank = other.rank;
             pass.failure = other.reason;
@@ -116,6 +120,8 @@ LoopPass passThroughLoop(ScanKind kind, const LookBehind& rom, std::uint64_t tar
         pass.writes = pass.writes || effect == Effect::Stores || effect == Effect::ChangesMemory ||
             effect == Effect::UsesStack || effect == Effect::Calls;
         readsRegister = readsRegister || readsPolledRegister(kind, instruction, flags);
+        if (effect != Effect::Branches)
+            clearingReads.step(instruction, flags);
         flags = cpu::flagsAfter(instruction, flags);
         at += instruction.length;
     }
@@ -147,6 +153,7 @@ LoopPass passThroughLoop(ScanKind kind, const LookBehind& rom, std::uint64_t tar
         pass.failure = Reason::NeverEnds;
     else if (!readsRegister)
         pass.failure = kind == ScanKind::Fixes ? Reason::NoPortRead : Reason::NoFlagRead;
+    pass.endsByItsOwnRead = !clearingReads.waitsForTheBit(cpu::kOpcodes[rom.at(branch)].mnemonic);
     return pass;
 }
 

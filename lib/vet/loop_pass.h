@@ -19,6 +19,7 @@ struct LoopPass {
     bool sameFlagsEachPass = false; // REP and SEP leave the widths as they found them
     bool writes = false;            // stores, changes memory, pushes or pulls, or calls
     std::optional<Reason> failure;  // why the loop is not a wait loop, if it is not
+    bool endsByItsOwnRead = false;  // it goes round while a flag is set that its own read clears
 };
 
 inline constexpr std::size_t kLongestLoop = 128; // a branch reaches back 126 bytes before itself

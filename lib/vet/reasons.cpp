@@ -34,6 +34,24 @@ constexpr const char* kTexts[] = {
     "the loop returns",
     "the loop stops, waits, traps or switches the processor's mode",
     "the loop does arithmetic besides polling",
+    "loop back that only polls the sound ports, where tracing from the vectors does not reach: "
+    "the patch only removes waiting if the program runs it",
+    "loop back that only polls the vertical-blank flag, where tracing from the vectors does not reach: "
+    "the patch only removes waiting if the program runs it",
+    "the branch byte lies inside an instruction that the program runs",
+    "loop back that only polls $4210: the patch only removes waiting",
+    "loop back that only polls $4211: the patch only removes waiting",
+    "loop back that only polls $4212: the patch only removes waiting",
+    "loop back that only polls the joypad registers $4218-$421F: the patch only removes waiting",
+    "loop back that only polls RAM, which an interrupt handler sets: the patch only removes waiting",
+    "branch to itself: it only waits for an interrupt, and the patch only removes waiting",
+    "not reached from the vectors",
+    "the loop polls the sound ports: the Fixes handle those",
+    "the loop polls a coprocessor's register: skipping ahead there is not known to be safe",
+    "the loop reads a register whose reads move something ($2134-$213F, $2180, $4016-$4017): "
+    "skipping ahead would skip those reads",
+    "the loop goes round while the flag of $4210 or $4211 is set, and its own read clears it: "
+    "it ends without waiting for anything, and skipping ahead would only delay it",
 };
 static_assert(std::size(kTexts) == kReasonCount, "a text for every reason");
 

@@ -37,9 +37,24 @@ enum class Reason : std::uint8_t {
     LoopReturns,
     LoopStops,
     LoopComputes,
+    PollsSoundPortsUnreached,
+    PollsVblankFlagUnreached,
+    InsideReachedInstruction,
+    // The wait-loop finder's.
+    Polls4210,
+    Polls4211,
+    Polls4212,
+    PollsJoypads,
+    PollsRam,
+    WaitsForInterrupt,
+    NotReached,
+    PollsSoundPortsForFixes,
+    PollsCoprocessor,
+    ReadMovesSomething,
+    EndsByItsOwnRead,
 };
 
-inline constexpr int kReasonCount = static_cast<int>(Reason::LoopComputes) + 1;
+inline constexpr int kReasonCount = static_cast<int>(Reason::EndsByItsOwnRead) + 1;
 
 // The text of each reason, in plain words; static.
 const char* reasonText(Reason reason);

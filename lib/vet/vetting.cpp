@@ -91,7 +91,17 @@ struct Judgement {
     std::uint64_t loopOffset;
 };
 
-Judgement judge(ScanKind kind, const LookBehind& rom, std::uint64_t branch, std::uint64_t accessOffset)
+// The widths the tracer reached an instruction start with, when it did and they are known.
+std::optional<std::uint8_t> tracedWidths(const trace::CodeMap* traced, std::uint64_t offset)
+{
+    std::uint8_t widths = 0;
+    if (traced == nullptr || !traced->widthsAt(offset, widths))
+        return std::nullopt;
+    return widths;
+}
+
+Judgement judge(ScanKind kind, const LookBehind& rom, std::uint64_t branch, std::uint64_t accessOffset,
+    const trace::CodeMap* traced)
 {
     const auto code = [&](Reason why) { return Judgement{Verdict::Code, why, accessOffset}; };
 
@@ -100,10 +110,16 @@ Judgement judge(ScanKind kind, const LookBehind& rom, std::uint64_t branch, std:
     const bool targetInData = static_cast<std::int64_t>(branch) + 2 + displacement >= 0;
     const std::uint64_t target = branch + 2 + static_cast<std::uint64_t>(displacement);
 
+    // The program runs the branch byte as part of another instruction.
+    const bool reached = traced != nullptr && traced->isStart(branch);
+    if (traced != nullptr && traced->isCode(branch) && !reached)
+        return {Verdict::Data, Reason::InsideReachedInstruction, accessOffset};
+
     // Data: nothing that runs on from the access instruction (nor, for a loop
-    // back, from its target) has an instruction start at the branch.
+    // back, from its target) has an instruction start at the branch. The
+    // program's own code is not data, whatever the bytes before it say.
     const bool accessInLookBehind = rom.holds(accessOffset);
-    if (accessInLookBehind) {
+    if (accessInLookBehind && !reached) {
         const Reach fromAccess = reachBranch(rom, accessOffset, branch);
         const bool reachedFromTarget = backward && target < branch && targetInData && rom.holds(target) &&
             reachBranch(rom, target, branch).reached;
@@ -125,11 +141,15 @@ Judgement judge(ScanKind kind, const LookBehind& rom, std::uint64_t branch, std:
     // decodes to end exactly at the branch must give a pure poll that keeps
     // its widths from one pass to the next and passes through the access
     // instruction. No other width that decodes so may show a write, a push or
-    // a call: a wrong width could hide one.
+    // a call: a wrong width could hide one. Where the tracer reached the loop
+    // with known widths, those are the widths, and the only ones.
+    const std::optional<std::uint8_t> known = reached ? tracedWidths(traced, target) : std::nullopt;
     const LoopPass* first = nullptr;
     LoopPass passes[4];
     bool writesUnderAnotherWidth = false;
     for (std::size_t i = 0; i < 4; ++i) {
+        if (known && kSettings[i] != *known)
+            continue;
         passes[i] = passThroughLoop(kind, rom, target, branch, accessOffset, kSettings[i]);
         if (!passes[i].landsOnBranch)
             continue;
@@ -148,19 +168,26 @@ Judgement judge(ScanKind kind, const LookBehind& rom, std::uint64_t branch, std:
         failure = Reason::WidthsChange;
     if (!failure && writesUnderAnotherWidth)
         failure = Reason::WritesUnderOtherWidths;
+    if (!failure && first->endsByItsOwnRead)
+        failure = Reason::EndsByItsOwnRead;
     if (failure)
         return code(*failure);
+    // A loop the tracer did not reach may be in data that only looks like one.
+    if (traced != nullptr && !reached)
+        return {Verdict::Loop,
+            kind == ScanKind::Fixes ? Reason::PollsSoundPortsUnreached : Reason::PollsVblankFlagUnreached, target};
     return {Verdict::Loop, kind == ScanKind::Fixes ? Reason::PollsSoundPorts : Reason::PollsVblankFlag, target};
 }
 
 } // namespace
 
-Vetting vetEntry(ScanKind kind, const RomView& view, std::uint64_t branchOffset, std::uint64_t accessOffset)
+Vetting vetEntry(ScanKind kind, const RomView& view, std::uint64_t branchOffset, std::uint64_t accessOffset,
+    const trace::CodeMap* traced)
 {
     const std::uint64_t branch = branchOffset;
     const std::uint64_t lowest = branch > kLookBehind ? branch - kLookBehind : 0;
     const LookBehind rom(view, lowest, branch + 2);
-    const Judgement judgement = judge(kind, rom, branch, accessOffset);
+    const Judgement judgement = judge(kind, rom, branch, accessOffset, traced);
 
     // Shown from the loop's start, or any other branch back's target, else from the access.
     const auto displacement = static_cast<std::int8_t>(rom.at(branch + 1));
@@ -175,8 +202,11 @@ Vetting vetEntry(ScanKind kind, const RomView& view, std::uint64_t branchOffset,
         from = accessOffset;
     // Never after the byte before the branch, which a patch file may need.
     from = branch > 0 ? std::min(from, branch - 1) : 0;
-    const std::uint8_t flags = firstWidthsReaching(rom, from, branch).value_or(kSettings[0]);
-    return {judgement.verdict, judgement.reason, accessOffset, judgement.loopOffset, from, flags};
+    // The widths the program runs the code with, where the tracer knows them.
+    const bool reached = traced != nullptr && traced->isStart(branch);
+    const std::optional<std::uint8_t> known = reached ? tracedWidths(traced, from) : std::nullopt;
+    const std::uint8_t flags = known ? *known : firstWidthsReaching(rom, from, branch).value_or(kSettings[0]);
+    return {judgement.verdict, judgement.reason, accessOffset, judgement.loopOffset, from, flags, reached};
 }
 
 } // namespace tevrin::vet

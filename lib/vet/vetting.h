@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "lib/scan/core_types.h"
+#include "lib/trace/code_map.h"
 #include "lib/vet/reasons.h"
 
 namespace tevrin::vet {
@@ -30,6 +31,7 @@ struct Vetting {
     // the first widths, 8 bits first, that reach the branch with no trap, or
     // 8 bits when none do.
     std::uint8_t flags;
+    bool reached; // the tracer reached the branch as the start of an instruction
 };
 
 // The look-behind: vetting reads no byte more than this before the branch, and
@@ -45,8 +47,12 @@ struct RomView {
 };
 
 // Vets the entry whose branch opcode is at branchOffset; the view must hold
-// the bytes from kLookBehind before it (or from offset 0) through its displacement.
-Vetting vetEntry(core::ScanKind kind, const RomView& view, std::uint64_t branchOffset, std::uint64_t accessOffset);
+// the bytes from kLookBehind before it (or from offset 0) through its
+// displacement. With the code map of the data (`traced`, or nullptr): a branch
+// the tracer reached is vetted under the widths it reached it with; one inside
+// an instruction it reached is data; a loop it did not reach says so.
+Vetting vetEntry(core::ScanKind kind, const RomView& view, std::uint64_t branchOffset, std::uint64_t accessOffset,
+    const trace::CodeMap* traced = nullptr);
 
 } // namespace tevrin::vet
 

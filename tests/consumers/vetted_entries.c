@@ -2,13 +2,16 @@
  * A C99 program that vets an image through tevrin_scan_vetted and prints each
  * entry as tevrin-vet's text report writes its entry lines, Fixes first, so
  * that a test can compare the library with the command (the reason drawn from
- * its code).
+ * its code). With "traced", it traces the image first and vets with the code
+ * map, as tevrin-vet does, through tevrin_scan_traced, and lists the wait
+ * loops tevrin_find_wait_loops finds after them.
  *
- *   vetted_entries <file> <header size> */
+ *   vetted_entries <file> <header size> [traced] */
 
 #include <inttypes.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <tevrin.h>
 
@@ -30,8 +33,9 @@ int main(int argc, char **argv)
     FILE *file;
     uint8_t *image;
     long size, header;
+    tevrin_code_map *map = NULL;
 
-    if (argc != 3)
+    if (argc != 3 && !(argc == 4 && strcmp(argv[3], "traced") == 0))
         return 2;
     header = atol(argv[2]);
     file = fopen(argv[1], "rb");
@@ -41,10 +45,15 @@ int main(int argc, char **argv)
     if (image == NULL || fread(image, 1, (size_t)size, file) != (size_t)size)
         return 2;
     fclose(file);
-    tevrin_scan_vetted(image + header, (size_t)(size - header), TEVRIN_FIXES, TEVRIN_RECOMMENDED_FIX_RANGE,
+    if (argc == 4)
+        map = tevrin_trace(image + header, (size_t)(size - header));
+    tevrin_scan_traced(image + header, (size_t)(size - header), TEVRIN_FIXES, TEVRIN_RECOMMENDED_FIX_RANGE, map,
                        print_entry, NULL);
-    tevrin_scan_vetted(image + header, (size_t)(size - header), TEVRIN_SPEED_HACKS, TEVRIN_RECOMMENDED_HACK_RANGE,
-                       print_entry, NULL);
+    tevrin_scan_traced(image + header, (size_t)(size - header), TEVRIN_SPEED_HACKS, TEVRIN_RECOMMENDED_HACK_RANGE,
+                       map, print_entry, NULL);
+    if (map != NULL)
+        tevrin_find_wait_loops(image + header, (size_t)(size - header), map, print_entry, NULL);
+    tevrin_code_map_free(map);
     free(image);
     return 0;
 }

@@ -160,6 +160,7 @@ const std::map<std::string, tevrin_reason> kCaseReasons = {
     {"hack_code_loop_computes", TEVRIN_REASON_LOOP_COMPUTES},
     {"hack_code_widths_change", TEVRIN_REASON_WIDTHS_CHANGE},
     {"hack_code_no_flag_read", TEVRIN_REASON_NO_FLAG_READ},
+    {"hack_code_ends_by_its_own_read", TEVRIN_REASON_ENDS_BY_ITS_OWN_READ},
     {"hack_code_misses_access", TEVRIN_REASON_MISSES_ACCESS},
     {"hack_code_target_inside", TEVRIN_REASON_TARGET_NOT_INSTRUCTION},
     {"hack_data_operand", TEVRIN_REASON_INSIDE_INSTRUCTION},
@@ -237,12 +238,13 @@ TEST(Vetting, GivesEveryAssembledCaseItsVerdictAndReason)
 TEST(Vetting, NamesEveryReasonAndNoOther)
 {
     std::set<std::string> texts;
-    for (int code = TEVRIN_REASON_POLLS_SOUND_PORTS; code <= TEVRIN_REASON_LOOP_COMPUTES; ++code) {
+    constexpr int kLast = TEVRIN_REASON_ENDS_BY_ITS_OWN_READ;
+    for (int code = TEVRIN_REASON_POLLS_SOUND_PORTS; code <= kLast; ++code) {
         const std::string text = tevrin_reason_text(static_cast<tevrin_reason>(code));
         EXPECT_NE(text, "unknown reason") << code;
         EXPECT_TRUE(texts.insert(text).second) << "two reasons read " << text;
     }
-    EXPECT_STREQ(tevrin_reason_text(static_cast<tevrin_reason>(TEVRIN_REASON_LOOP_COMPUTES + 1)), "unknown reason");
+    EXPECT_STREQ(tevrin_reason_text(static_cast<tevrin_reason>(kLast + 1)), "unknown reason");
     EXPECT_STREQ(tevrin_reason_text(TEVRIN_REASON_FORCE_INT), "unknown reason");
     EXPECT_STREQ(tevrin_reason_text(static_cast<tevrin_reason>(-1)), "unknown reason");
 }

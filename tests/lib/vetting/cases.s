@@ -210,6 +210,11 @@ hack_code_widths_change:
         bpl :-
         sep #$20
 
+; Round while the flag is set: the loop's own read clears it, so it waits for nothing.
+:       lda RDNMI
+hack_code_ends_by_its_own_read:
+        bmi :-
+
 ; The read comes before the loop, which polls only RAM.
         lda RDNMI
 :       lda $00

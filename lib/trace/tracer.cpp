@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: MIT
+#include "lib/trace/tracer.h"
+
+#include <cstdlib>
+
+namespace tevrin::trace {
+namespace {
+
+using cpu::Mnemonic;
+using cpu::Mode;
+
+// Banks that show ROM in their upper half only (0x00-0x3F, 0x80-0xBF), as
+// against those that show it whole, where HiROM and ExHiROM put it.
+bool isWholeBank(std::uint32_t bank)
+{
+    return (bank & 0x40) != 0;
+}
+
+// A loop the program waits in branches or jumps back by no more than this.
+constexpr std::uint32_t kWaitLoopLength = 8;
+
+} // namespace
+
+bool Tracer::allocate()
+{
+    readAhead_ = static_cast<ReadAhead*>(std::malloc(sizeof(ReadAhead)));
+    return readAhead_ != nullptr && waiting_.allocate(size_) && tables_.allocate(size_) && addresses_.allocate(size_);
+}
+
+Tracer::~Tracer()
+{
+    std::free(readAhead_);
+}
+
+void Tracer::run()
+{
+    std::size_t cursor = 0;
+    while (!waiting_.empty() || !tables_.empty() || !addresses_.empty()) {
+        while (!waiting_.empty()) {
+            cursor = waiting_.nextFrom(cursor);
+            waiting_.erase(cursor);
+            look(cursor);
+        }
+        // Tables and loaded addresses last: the code found by then bounds them best.
+        if (!tables_.empty()) {
+            const std::size_t at = tables_.nextFrom(0);
+            tables_.erase(at);
+            followTable(at);
+        } else if (!addresses_.empty()) {
+            const std::size_t at = addresses_.nextFrom(0);
+            addresses_.erase(at);
+            followLoadedAddress(at);
+        }
+    }
+}
+
+CpuState Tracer::waitingState() const
+{
+    constexpr std::uint16_t kM = CpuState::M8 | CpuState::M16;
+    constexpr std::uint16_t kX = CpuState::X8 | CpuState::X16;
+    std::uint16_t widths = 0;
+    for (std::size_t offset = 0; offset < size_; ++offset) {
+        const CpuState state = states_[offset];
+        if (state.reached() && waitsHere(offset, state))
+            widths |= state.bits() & (kM | kX);
+    }
+    std::uint16_t bits = CpuState::atNativeInterrupt().bits();
+    if ((widths & kM) == CpuState::M8 || (widths & kM) == CpuState::M16)
+        bits = static_cast<std::uint16_t>((bits & ~kM) | (widths & kM));
+    if ((widths & kX) == CpuState::X8 || (widths & kX) == CpuState::X16)
+        bits = static_cast<std::uint16_t>((bits & ~kX) | (widths & kX));
+    return CpuState(bits);
+}
+
+// A branch or jump back to at most kWaitLoopLength bytes before it (or to itself).
+bool Tracer::waitsHere(std::size_t offset, CpuState state) const
+{
+    cpu::Instruction instruction;
+    if (!decodeAt(offset, state, instruction))
+        return false;
+    const std::uint32_t address = addressOf(offset, state.has(CpuState::WholeBank));
+    std::uint32_t target = 0;
+    if (instruction.mode == Mode::Relative)
+        target = cpu::relativeTarget(instruction, address);
+    else if (instruction.mnemonic == Mnemonic::JMP && instruction.mode == Mode::Absolute)
+        target = (address & 0xFF0000) | instruction.operand;
+    else
+        return false;
+    return target <= address && address - target <= kWaitLoopLength;
+}
+
+// A path reaches `address` with `state`: the instruction there waits to be
+// looked at again when that adds to what is known of it.
+void Tracer::reach(std::uint32_t address, CpuState state, std::uint8_t flag)
+{
+    const std::optional<std::uint32_t> offset = romOffset(map_.map, address, size_);
+    if (!offset)
+        return;
+    map_.flags[*offset] |= flag;
+    if (states_[*offset].join(state.withBank(isWholeBank(address >> 16))))
+        waiting_.insert(*offset);
+}
+
+// The instruction at `offset` under the widths of `state`; false where its
+// length hangs on a width the state does not know, or it runs past the image.
+bool Tracer::decodeAt(std::size_t offset, CpuState state, cpu::Instruction& out) const
+{
+    return state.lengthKnown(cpu::kOpcodes[rom_[offset]].mode) &&
+        cpu::decode(rom_ + offset, size_ - offset, state.flags(), out);
+}
+
+void Tracer::look(std::size_t offset)
+{
+    const CpuState state = states_[offset];
+    map_.flags[offset] |= kCode;
+    cpu::Instruction instruction;
+    if (!decodeAt(offset, state, instruction)) {
+        if (!state.lengthKnown(cpu::kOpcodes[rom_[offset]].mode))
+            map_.starts[offset] |= kWidthsStopped;
+        return;
+    }
+    // An instruction that would cover the start of another one the program
+    // reaches is read wrong: the path that led here ends (say, the untaken
+    // side of a branch the program always takes, decoded under widths that do
+    // not fit it).
+    for (std::size_t i = 1; i < instruction.length; ++i) {
+        if (states_[offset + i].reached()) {
+            map_.starts[offset] |= kOverlaps;
+            return;
+        }
+    }
+    for (std::size_t i = 1; i < instruction.length; ++i)
+        map_.flags[offset + i] |= kCode;
+    if (loadsAddress(instruction))
+        addresses_.insert(offset);
+    const CpuState after = state.after(instruction);
+    for (const bool wholeBank : {false, true}) {
+        if (!state.has(wholeBank ? CpuState::WholeBank : CpuState::HalfBank))
+            continue;
+        const Successors next = successorsOf(addressOf(offset, wholeBank), instruction, after);
+        for (std::size_t i = 0; i < next.count; ++i)
+            reach(next.to[i].address, next.to[i].state, next.to[i].flag);
+        if (next.table)
+            tables_.insert(offset);
+    }
+}
+
+Tracer::Successors Tracer::successorsOf(std::uint32_t address, const cpu::Instruction& instruction, CpuState after) const
+{
+    Successors next;
+    const std::uint32_t bank = address & 0xFF0000;
+    const std::uint32_t fallsTo = bank | ((address + instruction.length) & 0xFFFF);
+    const std::uint32_t operand = instruction.operand;
+    switch (instruction.mnemonic) {
+    case Mnemonic::BPL: case Mnemonic::BMI: case Mnemonic::BVC: case Mnemonic::BVS:
+    case Mnemonic::BCC: case Mnemonic::BCS: case Mnemonic::BNE: case Mnemonic::BEQ:
+        next.add(cpu::relativeTarget(instruction, address), after, kJumpTarget);
+        next.add(fallsTo, after, 0);
+        break;
+    case Mnemonic::BRA: case Mnemonic::BRL:
+        next.add(cpu::relativeTarget(instruction, address), after, kJumpTarget);
+        break;
+    case Mnemonic::JMP:
+        if (instruction.mode == Mode::Absolute) {
+            next.add(bank | operand, after, kJumpTarget);
+        } else if (instruction.mode == Mode::AbsoluteIndirect) {
+            // The pointer is read from bank 0; where it is ROM, it is known.
+            if (const std::optional<std::uint16_t> target = wordAt(operand))
+                next.add(bank | *target, after, kJumpTarget);
+        } else {
+            next.table = true; // JMP (abs,X)
+        }
+        break;
+    case Mnemonic::JML:
+        if (instruction.mode == Mode::AbsoluteLong) {
+            next.add(operand, after, kJumpTarget);
+        } else if (const std::optional<std::uint16_t> low = wordAt(operand)) {
+            if (const std::optional<std::uint8_t> targetBank = byteAt((operand + 2) & 0xFFFF))
+                next.add(static_cast<std::uint32_t>(*targetBank) << 16 | *low, after, kJumpTarget);
+        }
+        break;
+    case Mnemonic::JSR:
+        if (instruction.mode == Mode::Absolute)
+            next.add(bank | operand, after.enteringRoutine(), kSubEntry);
+        else
+            next.table = true; // JSR (abs,X)
+        next.add(fallsTo, after, 0);
+        break;
+    case Mnemonic::JSL:
+        next.add(operand, after.enteringRoutine(), kSubEntry);
+        next.add(fallsTo, after, 0);
+        break;
+    case Mnemonic::RTS: case Mnemonic::RTL: case Mnemonic::RTI:
+        next.returns = true;
+        break;
+    case Mnemonic::BRK: case Mnemonic::COP: case Mnemonic::STP: case Mnemonic::WDM:
+        break;
+    default:
+        next.add(fallsTo, after, 0);
+        break;
+    }
+    return next;
+}
+
+// Where the CPU sees the instruction at `offset`, through a whole bank or a half one.
+std::uint32_t Tracer::addressOf(std::size_t offset, bool wholeBank) const
+{
+    const auto inBank = static_cast<std::uint32_t>(offset & 0xFFFF);
+    const auto bank = static_cast<std::uint32_t>(offset >> 16 & 0x3F);
+    switch (map_.map) {
+    case RomMap::HiRom:
+        return (wholeBank ? 0xC00000 : 0) | bank << 16 | inBank;
+    case RomMap::ExHiRom: {
+        const bool upper = offset >= 0x400000;
+        const std::uint32_t base = wholeBank ? (upper ? 0x400000 : 0xC00000) : (upper ? 0 : 0x800000);
+        return base | bank << 16 | inBank;
+    }
+    case RomMap::LoRom:
+    case RomMap::Unknown:
+        break;
+    }
+    return cpuAddress(map_.map, offset).value_or(0);
+}
+
+// A byte the CPU reads at `address`, when the ROM holds it.
+std::optional<std::uint8_t> Tracer::byteAt(std::uint32_t address) const
+{
+    const std::optional<std::uint32_t> offset = romOffset(map_.map, address, size_);
+    if (!offset)
+        return std::nullopt;
+    return rom_[*offset];
+}
+
+// The 16-bit word at `address` within its bank.
+std::optional<std::uint16_t> Tracer::wordAt(std::uint32_t address) const
+{
+    const std::optional<std::uint8_t> low = byteAt(address);
+    const std::optional<std::uint8_t> high = byteAt((address & 0xFF0000) | ((address + 1) & 0xFFFF));
+    if (!low || !high)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(*low | *high << 8);
+}
+
+} // namespace tevrin::trace

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#ifndef TEVRIN_TRACE_TRACER_H
+#define TEVRIN_TRACE_TRACER_H
+
+// Follows the program from its vectors: fall-through, branches, jumps, calls
+// (into the callee and on after the call), the jump tables that are plainly
+// there, and the routines whose addresses the code loads, with the register
+// widths each instruction is reached with. Every instruction start holds the
+// join of the states of the paths that reach it and is looked at again only
+// when that grows, so the work is linear in the code reached; the
+// instructions waiting are bits in an OffsetSet, never a stack that the image
+// could make deep.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lib/cpu/decoder.h"
+#include "lib/trace/code_map.h"
+#include "lib/trace/cpu_state.h"
+#include "lib/trace/offset_set.h"
+
+namespace tevrin::trace {
+
+class Tracer {
+public:
+    Tracer(const std::uint8_t* rom, std::size_t size, CodeMap& map, CpuState* states)
+        : rom_(rom), size_(size), map_(map), states_(states)
+    {
+    }
+
+    // False when memory runs out.
+    bool allocate();
+
+    void startAt(std::uint32_t address, CpuState state) { reach(address, state, kSubEntry); }
+
+    // Looks at every instruction reached, then at the jump tables and the
+    // loaded addresses found, until nothing new is reached.
+    void run();
+
+    // What a native-mode interrupt finds: the widths of the loops the code
+    // traced so far waits in, each where they all agree; not known otherwise.
+    CpuState waitingState() const;
+
+private:
+    // Where an instruction leads: up to two places (a branch's target and
+    // where it falls through; a callee and where the code goes on after the
+    // call), with the state and the flag each is reached with.
+    struct Successor {
+        std::uint32_t address;
+        CpuState state;
+        std::uint8_t flag; // kJumpTarget, kSubEntry, or 0 for the next instruction
+    };
+    struct Successors {
+        Successor to[2];
+        std::size_t count = 0;
+        bool table = false;   // JMP (abs,X) or JSR (abs,X): its table is followed later
+        bool returns = false; // RTS, RTL, RTI
+        void add(std::uint32_t address, CpuState state, std::uint8_t flag) { to[count++] = {address, state, flag}; }
+    };
+
+    // tracer.cpp: reaching and looking at instructions.
+    void reach(std::uint32_t address, CpuState state, std::uint8_t flag);
+    void look(std::size_t offset);
+    bool decodeAt(std::size_t offset, CpuState state, cpu::Instruction& out) const;
+    Successors successorsOf(std::uint32_t address, const cpu::Instruction& instruction, CpuState after) const;
+    std::uint32_t addressOf(std::size_t offset, bool wholeBank) const;
+    std::optional<std::uint8_t> byteAt(std::uint32_t address) const;
+    std::optional<std::uint16_t> wordAt(std::uint32_t address) const;
+    bool waitsHere(std::size_t offset, CpuState state) const;
+
+    // jump_tables.cpp
+    void followTable(std::size_t offset);
+
+    // loaded_addresses.cpp
+    void followLoadedAddress(std::size_t offset);
+    bool readsAsRoutine(std::size_t offset, CpuState state);
+    bool storedForTransfer(std::size_t offset, const cpu::Instruction& load, CpuState after) const;
+    static bool loadsAddress(const cpu::Instruction& instruction);
+
+    // Reading ahead from a loaded address goes no further than this; an image
+    // gets this much reading ahead in all, so that one full of loaded
+    // addresses costs no more than a real program.
+    static constexpr std::size_t kLongestReadAhead = 2048;
+    static constexpr std::size_t kReadAheadForAllImages = std::size_t{1} << 22;
+
+    // The scratch space of reading ahead.
+    struct ReadAhead {
+        struct Pending {
+            std::uint32_t address;
+            CpuState state;
+        };
+        struct Marked {
+            std::uint32_t offset;
+            std::uint32_t length;
+        };
+        Pending pending[2 * kLongestReadAhead + 2];
+        Marked marked[3 * kLongestReadAhead + 2];
+    };
+
+    const std::uint8_t* rom_;
+    std::size_t size_;
+    CodeMap& map_;
+    CpuState* states_;
+    OffsetSet waiting_;   // instructions to look at
+    OffsetSet tables_;    // jump tables to follow
+    OffsetSet addresses_; // instructions that load an address that may be a routine's
+    ReadAhead* readAhead_ = nullptr;
+    std::size_t readingLeft_ = kReadAheadForAllImages;
+
+public:
+    Tracer(const Tracer&) = delete;
+    Tracer& operator=(const Tracer&) = delete;
+    ~Tracer();
+};
+
+} // namespace tevrin::trace
+
+#endif // TEVRIN_TRACE_TRACER_H
