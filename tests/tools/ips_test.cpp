@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <random>
@@ -60,9 +61,61 @@ Bytes applyPatch(const Bytes& patch, Bytes file)
     return file;
 }
 
+// A patch written to a temporary file; bytes() reads it back as finishing it would leave it.
+class WrittenPatch {
+public:
+    WrittenPatch() : file_(std::tmpfile()), patch_(file_) {}
+    ~WrittenPatch() { std::fclose(file_); }
+    WrittenPatch(const WrittenPatch&) = delete;
+    WrittenPatch& operator=(const WrittenPatch&) = delete;
+
+    bool add(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size, std::uint8_t byteBefore)
+    {
+        return patch_.add(offset, bytes, size, byteBefore);
+    }
+
+    Bytes bytes()
+    {
+        std::fflush(file_);
+        const long end = std::ftell(file_);
+        Bytes written(static_cast<std::size_t>(end));
+        std::rewind(file_);
+        EXPECT_EQ(std::fread(written.data(), 1, written.size(), file_), written.size());
+        std::fseek(file_, 0, SEEK_END);
+        written.insert(written.end(), {'E', 'O', 'F'});
+        return written;
+    }
+
+private:
+    std::FILE* file_;
+    IpsPatch patch_;
+};
+
+TEST(IpsPatch, FinishesWithEofAndSaysWhenAWriteFailed)
+{
+    std::FILE* file = std::tmpfile();
+    IpsPatch patch(file);
+    const Bytes data = {0xEA};
+    ASSERT_TRUE(patch.add(0x10, data.data(), data.size(), 0));
+    EXPECT_TRUE(patch.finish());
+    std::rewind(file);
+    Bytes written(14);
+    EXPECT_EQ(std::fread(written.data(), 1, 20, file), 14u);
+    EXPECT_EQ(written, (Bytes{'P', 'A', 'T', 'C', 'H', 0x00, 0x00, 0x10, 0x00, 0x01, 0xEA, 'E', 'O', 'F'}));
+    std::fclose(file);
+#ifdef __linux__
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    IpsPatch lost(full);
+    EXPECT_FALSE(lost.finish());
+    std::fclose(full);
+#endif
+}
+
 TEST(IpsPatch, WritesTheExactBytes)
 {
-    IpsPatch patch;
+    WrittenPatch patch;
     EXPECT_EQ(patch.bytes(), (Bytes{'P', 'A', 'T', 'C', 'H', 'E', 'O', 'F'}));
     const Bytes first = {0xEA, 0xEA};
     const Bytes second = {0x80, 0xFE, 0x42};
@@ -76,7 +129,7 @@ TEST(IpsPatch, WritesTheExactBytes)
 
 TEST(IpsPatch, OffsetThatReadsAsEofStartsOneByteEarlier)
 {
-    IpsPatch patch;
+    WrittenPatch patch;
     const Bytes data = {0xAA, 0xBB};
     ASSERT_TRUE(patch.add(0x454F46, data.data(), data.size(), 0x11));
     EXPECT_EQ(patch.bytes(),
@@ -104,7 +157,7 @@ TEST(IpsPatch, RefusesDataBeyondTheReachOfThreeBytes)
     };
     const Bytes data(0x101, 0x5A);
     for (const Reach& c : cases) {
-        IpsPatch patch;
+        WrittenPatch patch;
         const Bytes before = patch.bytes();
         EXPECT_EQ(patch.add(c.offset, data.data(), c.size, 0x00), c.fits) << std::hex << c.offset << '+' << c.size;
         if (!c.fits) {
@@ -115,7 +168,7 @@ TEST(IpsPatch, RefusesDataBeyondTheReachOfThreeBytes)
 
 TEST(IpsPatch, EmptyDataAddsNoRecord)
 {
-    IpsPatch patch;
+    WrittenPatch patch;
     const Bytes data = {0x01};
     ASSERT_TRUE(patch.add(0x100, data.data(), 0, 0x00));
     EXPECT_EQ(patch.bytes(), (Bytes{'P', 'A', 'T', 'C', 'H', 'E', 'O', 'F'}));
@@ -145,7 +198,7 @@ TEST(IpsPatch, AppliedPatchGivesTheChangedFile)
         byte = static_cast<std::uint8_t>(random());
     Bytes changed = original;
     changed.resize(0x700003);
-    IpsPatch patch;
+    WrittenPatch patch;
     for (const Run& run : runs) {
         for (std::size_t i = 0; i < run.size; ++i)
             changed[run.offset + i] = static_cast<std::uint8_t>(random());
@@ -162,7 +215,7 @@ TEST(IpsPatch, RunStartingAtTheEofOffsetAppliesToo)
     changed[0x454F45] = 0x99; // the byte before, changed by an earlier record
     changed[0x454F46] = 0x01;
     changed[0x454F47] = 0x02;
-    IpsPatch patch;
+    WrittenPatch patch;
     ASSERT_TRUE(patch.add(0x454F45, &changed[0x454F45], 1, changed[0x454F44]));
     ASSERT_TRUE(patch.add(0x454F46, &changed[0x454F46], 2, changed[0x454F45]));
     EXPECT_EQ(applyPatch(patch.bytes(), original), changed);

@@ -106,15 +106,29 @@ TEST_F(TevrinVet, TheJsonHoldsWhatTheTextSays)
         EXPECT_NE(text.find("Title: " + file["title"].get<std::string>() + "\n"), std::string::npos);
         EXPECT_NE(text.find("Map: " + file["map"].get<std::string>() + "\n"), std::string::npos);
         std::size_t searchFrom = 0;
-        ASSERT_EQ(file["sections"].size(), 2u);
+        ASSERT_EQ(file["sections"].size(), 3u);
         EXPECT_EQ(file["sections"][0]["kind"], "fixes");
         EXPECT_EQ(file["sections"][1]["kind"], "speed_hacks");
+        EXPECT_EQ(file["sections"][2]["kind"], "wait_loops");
+        EXPECT_EQ(file["code_map"]["instructions"].get<int>(), 32);
+        EXPECT_NE(text.find("Code: 32 instructions reached from " + std::to_string(file["code_map"]["vectors"].size()) +
+                      " vectors (" + std::to_string(file["code_map"]["bytes"].get<int>()) + " bytes); widths unknown at 0\n"),
+            std::string::npos);
         for (const Json& section : file["sections"]) {
             for (const Json& entry : section["entries"]) {
                 std::string lines = entry["text"].get<std::string>();
                 lines.resize(10, ' ');
                 lines.append(" ").append(entry["verdict"].get<std::string>()).append(": ");
                 lines.append(entry["reason"].get<std::string>()).append("\n");
+                if (!entry["reached"].get<bool>())
+                    lines += "    not reached from the vectors\n";
+                else if (entry["widths"].is_null())
+                    lines += "    reached from the vectors\n";
+                else
+                    lines += "    reached from the vectors, with " + entry["widths"].get<std::string>() + "\n";
+                if (entry.contains("in_speed_hacks") && !entry["in_speed_hacks"].is_null())
+                    lines += std::string("    the Speed Hacks scan finds it too: ") +
+                        (entry["in_speed_hacks"]["kept"].get<bool>() ? "kept there" : "not kept there") + "\n";
                 for (const Json& line : entry["listing"]) {
                     char offset[8];
                     std::snprintf(offset, sizeof offset, "%06llX", line["offset"].get<unsigned long long>());

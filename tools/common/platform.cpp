@@ -8,6 +8,8 @@
 #include <windows.h>
 #endif
 
+#include <cstdio>
+
 namespace tevrin {
 
 void useBinaryOutput()
@@ -26,6 +28,24 @@ bool ownsConsoleWindow()
     return GetConsoleProcessList(processes, 2) == 1;
 #else
     return false;
+#endif
+}
+
+std::FILE* openTemporaryFile()
+{
+#ifdef _WIN32
+    // tmpfile() would put it in the root of the drive, which users may not write to.
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"tev", 0, name) == 0)
+        return nullptr;
+    // D: deleted when closed.
+    std::FILE* file = _wfopen(name, L"w+bD");
+    if (file == nullptr)
+        DeleteFileW(name);
+    return file;
+#else
+    return std::tmpfile();
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "tools/common/rom_stream.h"
@@ -14,6 +15,8 @@ namespace tevrin {
 namespace {
 
 constexpr std::uint32_t kCopierHeaderSize = 512;
+// The internal header lies before this ROM offset: ExHiROM's block ends there.
+constexpr std::uint64_t kHeaderEnd = 0x410000;
 
 std::uint32_t headerSizeFor(HeaderChoice choice, std::uint64_t fileSize)
 {
@@ -28,70 +31,6 @@ std::uint32_t headerSizeFor(HeaderChoice choice, std::uint64_t fileSize)
     return hasCopierHeader(fileSize) ? kCopierHeaderSize : 0;
 }
 
-// The ROM data passes through in pieces; the library hands out, with each
-// entry, the bytes its listing shows.
-class Reader {
-public:
-    Reader(ImageVetting& image, const VetOptions& options) : image_(image)
-    {
-        image_.sections[0].range = options.fixRange;
-        image_.sections[1].range = options.hackRange;
-        for (int i = 0; i < 2; ++i) {
-            scanners_[i] = tevrin_scanner_new(image_.sections[i].kind, image_.sections[i].range);
-            contexts_[i] = {this, &image_.sections[i]};
-        }
-    }
-    ~Reader()
-    {
-        for (tevrin_scanner* scanner : scanners_)
-            tevrin_scanner_free(scanner);
-    }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-
-    void feed(const std::uint8_t* bytes, std::size_t size)
-    {
-        crc_.update(bytes, size);
-        headerReader_.feed(offset_, bytes, size);
-        for (int i = 0; i < 2; ++i)
-            tevrin_scanner_feed_vetted(scanners_[i], bytes, size, onEntry, &contexts_[i]);
-        offset_ += size;
-    }
-
-    void finish()
-    {
-        for (int i = 0; i < 2; ++i)
-            image_.sections[i].cutShort = tevrin_scanner_finish(scanners_[i]) == TEVRIN_BRANCH_CUT_SHORT;
-        image_.crc32 = crc_.value();
-        image_.internalHeader = headerReader_.result();
-    }
-
-private:
-    struct Context {
-        Reader* reader;
-        SectionVetting* section;
-    };
-
-    static void onEntry(const tevrin_entry* entry, const tevrin_vetting* vetting, void* user)
-    {
-        const Context& context = *static_cast<const Context*>(user);
-        context.reader->record(*context.section, *entry, *vetting);
-    }
-
-    void record(SectionVetting& section, const tevrin_entry& entry, const tevrin_vetting& vetting)
-    {
-        section.entries.push_back({entry, vetting.verdict, vetting.reason, vetting.access_offset, vetting.loop_offset,
-            vetting.loop_flags, vetting.code_offset, {vetting.code, vetting.code + vetting.code_size}});
-    }
-
-    ImageVetting& image_;
-    tevrin_scanner* scanners_[2] = {};
-    Context contexts_[2] = {};
-    Crc32 crc_;
-    InternalHeaderReader headerReader_;
-    std::uint64_t offset_ = 0; // of the piece being fed
-};
-
 std::string openFailure(const std::string& path, int error)
 {
     std::error_code code;
@@ -100,38 +39,208 @@ std::string openFailure(const std::string& path, int error)
     return error != 0 ? std::strerror(error) : "cannot be opened";
 }
 
+// Where the library's entries for one section go.
+struct SectionSink {
+    ImageVetting& image;
+    const tevrin_code_map* map;
+    SectionReport& section;
+    const EntryFormat& format;
+    tevrin_verdict keep;
+    bool keepRecords; // Speed Hacks: every entry, for the wait loops
+};
+
+// The widths the tracer reached the branch with.
+std::optional<std::uint8_t> branchWidths(const tevrin_code_map* map, const tevrin_entry& entry)
+{
+    std::uint8_t widths = 0;
+    if (tevrin_code_map_widths(map, entry.rom_offset, &widths) == 0)
+        return std::nullopt;
+    return widths;
+}
+
+void onEntry(const tevrin_entry* entry, const tevrin_vetting* vetting, void* user)
+{
+    SectionSink& sink = *static_cast<SectionSink*>(user);
+    const EntryView view = {sink.section.kind, *entry, *vetting, sink.image.info, branchWidths(sink.map, *entry),
+        vetting->verdict >= sink.keep, nullptr};
+    sink.section.add(view, sink.format, sink.keepRecords);
+}
+
+// Wait loops, with the Speed Hacks section's records read in step: both come
+// in increasing offset order.
+struct WaitLoopSink {
+    SectionSink section;
+    Spool& speedHacks;
+    EntryRecord next = {};
+    bool hasNext = false;
+};
+
+void onWaitLoop(const tevrin_entry* entry, const tevrin_vetting* vetting, void* user)
+{
+    WaitLoopSink& sink = *static_cast<WaitLoopSink*>(user);
+    while (sink.hasNext && sink.next.offset < entry->rom_offset)
+        sink.hasNext = sink.speedHacks.read(&sink.next, sizeof sink.next);
+    const bool same = sink.hasNext && sink.next.offset == entry->rom_offset && sink.next.length == entry->length &&
+        sink.next.bytes[0] == entry->bytes[0] && sink.next.bytes[1] == entry->bytes[1];
+    const EntryView view = {SectionKind::WaitLoops, *entry, *vetting, sink.section.image.info,
+        branchWidths(sink.section.map, *entry), vetting->verdict >= sink.section.keep, same ? &sink.next : nullptr};
+    sink.section.section.add(view, sink.section.format, false);
+}
+
+void readTraceSummary(const tevrin_code_map* map, ImageInfo& info)
+{
+    info.traced = true;
+    info.trace = *tevrin_code_map_summary(map);
+    for (std::uint32_t i = 0; i < info.trace.vectors; ++i) {
+        std::uint32_t address = 0;
+        const char* name = tevrin_code_map_vector(map, i, &address);
+        info.vectors.push_back({name, address});
+    }
+}
+
+// DIR/STEM.cdl: "CDLv2", the CRC-32 of the ROM data as four little-endian
+// bytes, then the map's flags, as debuggers load a code/data log.
+std::string writeCodeMapFile(const std::string& folder, const std::string& name, std::uint32_t crc,
+    const std::uint8_t* flags, std::size_t size)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return "cannot make the folder " + folder + ": " + error.message();
+    const std::filesystem::path file = std::filesystem::path(folder) / name;
+    std::ofstream out(file, std::ios::binary);
+    const char crcBytes[] = {static_cast<char>(crc), static_cast<char>(crc >> 8), static_cast<char>(crc >> 16),
+        static_cast<char>(crc >> 24)};
+    out.write("CDLv2", 5);
+    out.write(crcBytes, sizeof crcBytes);
+    out.write(reinterpret_cast<const char*>(flags), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out)
+        return "cannot write " + file.string();
+    return {};
+}
+
+// Images the tracer takes are held whole: traced, vetted with the code map,
+// and searched for wait loops.
+void vetInMemory(RomStream& stream, std::uint64_t romSize, const VetOptions& options, const OutputNames& names,
+    const EntryFormat& format, ImageVetting& image)
+{
+    ImageInfo& info = image.info;
+    std::vector<std::uint8_t> rom;
+    rom.reserve(static_cast<std::size_t>(romSize));
+    for (auto bytes = stream.read(); !bytes.empty(); bytes = stream.read())
+        rom.insert(rom.end(), bytes.begin(), bytes.end());
+    if (stream.failed()) {
+        image.error = "a read failed";
+        return;
+    }
+    Crc32 crc;
+    crc.update(rom.data(), rom.size());
+    info.crc32 = crc.value();
+    char title[TEVRIN_TITLE_SIZE];
+    info.map = tevrin_read_map(rom.data(), rom.size(), title);
+    info.title = title;
+
+    tevrin_code_map* map = tevrin_trace(rom.data(), rom.size());
+    if (map != nullptr) {
+        readTraceSummary(map, info);
+        if (!options.codeMapDir.empty() && !names.stem.empty()) {
+            info.codeMapName = names.stem + ".cdl";
+            image.codeMapError = writeCodeMapFile(options.codeMapDir, info.codeMapName, info.crc32,
+                tevrin_code_map_flags(map), rom.size());
+        }
+    } else {
+        info.notTraced = info.map == TEVRIN_MAP_UNKNOWN ? "no valid internal header to trace from"
+                                                          : "not enough memory to trace it";
+    }
+
+    for (int i = 0; i < 2; ++i) {
+        SectionReport& section = image.sections[i];
+        SectionSink sink = {image, map, section, format, options.keep, section.kind == SectionKind::SpeedHacks};
+        section.cutShort = tevrin_scan_traced(rom.data(), rom.size(), i == 0 ? TEVRIN_FIXES : TEVRIN_SPEED_HACKS,
+                               section.range, map, onEntry, &sink) == TEVRIN_BRANCH_CUT_SHORT;
+    }
+    SectionReport& speedHacks = image.sections[1];
+    speedHacks.records.rewind();
+    WaitLoopSink waits = {{image, map, image.sections[2], format, options.keep, false}, speedHacks.records};
+    waits.hasNext = speedHacks.records.read(&waits.next, sizeof waits.next);
+    tevrin_find_wait_loops(rom.data(), rom.size(), map, onWaitLoop, &waits);
+    tevrin_code_map_free(map);
+}
+
+// Larger images pass through in pieces to two scanners; they are not traced
+// and not searched for wait loops.
+void vetStreamed(RomStream& stream, std::uint64_t romSize, const VetOptions& options, const EntryFormat& format,
+    ImageVetting& image)
+{
+    ImageInfo& info = image.info;
+    Crc32 crc;
+    // The internal header first, so that the listings can give addresses.
+    std::vector<std::uint8_t> prefix;
+    prefix.reserve(static_cast<std::size_t>(std::min(romSize, kHeaderEnd)));
+    std::span<const std::uint8_t> bytes = stream.read();
+    for (; !bytes.empty() && prefix.size() < kHeaderEnd; bytes = stream.read())
+        prefix.insert(prefix.end(), bytes.begin(), bytes.end());
+    char title[TEVRIN_TITLE_SIZE];
+    info.map = tevrin_read_map(prefix.data(), prefix.size(), title);
+    info.title = title;
+    info.notTraced = "larger than the 16 MiB the tracer takes";
+    image.sections[2].searched = false;
+    image.sections[2].notSearched = info.notTraced;
+
+    tevrin_scanner* scanners[2] = {tevrin_scanner_new(TEVRIN_FIXES, image.sections[0].range),
+        tevrin_scanner_new(TEVRIN_SPEED_HACKS, image.sections[1].range)};
+    SectionSink sinks[2] = {{image, nullptr, image.sections[0], format, options.keep, false},
+        {image, nullptr, image.sections[1], format, options.keep, false}};
+    const auto feed = [&](const std::uint8_t* data, std::size_t size) {
+        crc.update(data, size);
+        for (int i = 0; i < 2; ++i)
+            tevrin_scanner_feed_vetted(scanners[i], data, size, onEntry, &sinks[i]);
+    };
+    feed(prefix.data(), prefix.size());
+    std::vector<std::uint8_t>().swap(prefix);
+    for (; !bytes.empty(); bytes = stream.read())
+        feed(bytes.data(), bytes.size());
+    for (int i = 0; i < 2; ++i) {
+        image.sections[i].cutShort = tevrin_scanner_finish(scanners[i]) == TEVRIN_BRANCH_CUT_SHORT;
+        tevrin_scanner_free(scanners[i]);
+    }
+    info.crc32 = crc.value();
+    if (stream.failed())
+        image.error = "a read failed";
+}
+
 } // namespace
 
-ImageVetting vetImage(const std::string& path, const VetOptions& options)
+void vetImage(const std::string& path, const VetOptions& options, const OutputNames& names,
+    const EntryFormat& format, ImageVetting& image)
 {
-    ImageVetting image;
-    image.path = path;
+    ImageInfo& info = image.info;
+    info.path = path;
+    image.sections[0].range = options.fixRange;
+    image.sections[1].range = options.hackRange;
     RomStream stream;
     errno = 0;
     if (!stream.open(path)) {
         image.error = openFailure(path, errno);
-        return image;
+        return;
     }
     std::error_code code;
-    image.fileSize = std::filesystem::file_size(path, code);
+    info.fileSize = std::filesystem::file_size(path, code);
     if (code) {
         image.error = code.message();
-        return image;
+        return;
     }
-    image.headerSize = headerSizeFor(options.header, image.fileSize);
-    if (!stream.skipHeader(static_cast<long>(std::min<std::uint64_t>(image.headerSize, image.fileSize)))) {
+    info.headerSize = headerSizeFor(options.header, info.fileSize);
+    if (!stream.skipHeader(static_cast<long>(std::min<std::uint64_t>(info.headerSize, info.fileSize)))) {
         image.error = "cannot move past the header";
-        return image;
+        return;
     }
-    Reader reader(image, options);
-    for (auto bytes = stream.read(); !bytes.empty(); bytes = stream.read())
-        reader.feed(bytes.data(), bytes.size());
-    if (stream.failed()) {
-        image.error = "a read failed";
-        return image;
-    }
-    reader.finish();
-    return image;
+    const std::uint64_t romSize = info.fileSize - std::min<std::uint64_t>(info.headerSize, info.fileSize);
+    if (romSize <= TEVRIN_TRACE_LIMIT)
+        vetInMemory(stream, romSize, options, names, format, image);
+    else
+        vetStreamed(stream, romSize, options, format, image);
 }
 
 } // namespace tevrin

@@ -1,50 +1,44 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// One image read once, both scans vetted through the library, with what the
-// reports show of it: size, header, CRC-32, internal header, and for each
-// entry the bytes from where its listing starts through its displacement.
+// One image read, traced and vetted through the library: what the reports
+// show of the image, and its three sections, each written out entry by entry
+// as the library delivers them (see section_report.h). Memory does not grow
+// with the entries; it grows with the image only up to the largest one traced.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/tevrin-vet/image_info.h"
 #include "tools/tevrin-vet/options.h"
-#include "tools/tevrin-vet/internal_header.h"
+#include "tools/tevrin-vet/section_report.h"
 #include "tevrin.h"
 
 namespace tevrin {
 
-struct VettedEntry {
-    tevrin_entry entry;
-    tevrin_verdict verdict;
-    const char* reason; // the library's static text
-    std::uint64_t access;
-    std::uint64_t loop;
-    std::uint8_t flags;             // the widths the code was decoded under, from codeStart
-    std::uint64_t codeStart;        // ROM offset of code[0]: where the listing starts, before the branch
-    std::vector<std::uint8_t> code; // through the branch's displacement
-};
-
-struct SectionVetting {
-    tevrin_kind kind;
-    std::int32_t range;
-    std::vector<VettedEntry> entries;
-    bool cutShort = false; // the data ends on a branch opcode without its displacement
+// The names the files written for one input take (NAME.ips, NAME.cdl).
+struct OutputNames {
+    std::string stem; // empty: write none
 };
 
 struct ImageVetting {
-    std::string path;
-    std::uint64_t fileSize = 0;
-    std::uint32_t headerSize = 0; // 512 with a copier header, else 0
-    std::uint32_t crc32 = 0;      // of the ROM data, after any header
-    InternalHeader internalHeader;
-    SectionVetting sections[2] = {{TEVRIN_FIXES, 0, {}, false}, {TEVRIN_SPEED_HACKS, 0, {}, false}};
-    std::string error; // why the file could not be read; empty when it was
+    ImageInfo info;
+    SectionReport sections[3] = {
+        SectionReport(SectionKind::Fixes), SectionReport(SectionKind::SpeedHacks),
+        SectionReport(SectionKind::WaitLoops)};
+    struct {
+        std::uint64_t written = 0; // entries in the IPS patch
+        std::uint64_t leftOut = 0; // kept entries it cannot carry
+    } patch;
+    std::string error;        // why the file could not be read; empty when it was
+    std::string codeMapError; // why the code map file could not be written
 };
 
-// Reads the file once, in buffers, and vets both scans' entries. Memory does
-// not grow with the image, only with its entries.
-ImageVetting vetImage(const std::string& path, const VetOptions& options);
+// Reads the file once and vets it: each entry goes to its section as the
+// library delivers it, formatted by `format`. Writes DIR/STEM.cdl when the
+// options ask for code maps and the image is traced.
+void vetImage(const std::string& path, const VetOptions& options, const OutputNames& names,
+    const EntryFormat& format, ImageVetting& out);
 
 } // namespace tevrin

@@ -12,6 +12,12 @@ constexpr std::size_t kLargestRecord = 0xFFFF;
 
 } // namespace
 
+IpsPatch::IpsPatch(std::FILE* file) : file_(file)
+{
+    static constexpr std::uint8_t start[] = {'P', 'A', 'T', 'C', 'H'};
+    write(start, sizeof start);
+}
+
 bool IpsPatch::add(std::uint64_t fileOffset, const std::uint8_t* bytes, std::size_t size, std::uint8_t byteBefore)
 {
     if (fileOffset > kReach || size > kReach - fileOffset)
@@ -23,13 +29,13 @@ bool IpsPatch::add(std::uint64_t fileOffset, const std::uint8_t* bytes, std::siz
         if (offset == kOffsetReadAsEof) {
             // One byte earlier, so the record still fits its 2-byte size with the extra byte.
             piece = std::min(size, kLargestRecord - 1);
-            appendRecord(offset - 1, piece + 1);
-            records_.push_back(previous);
+            writeRecordHeader(offset - 1, piece + 1);
+            write(&previous, 1);
         } else {
             piece = std::min(size, kLargestRecord);
-            appendRecord(offset, piece);
+            writeRecordHeader(offset, piece);
         }
-        records_.insert(records_.end(), bytes, bytes + piece);
+        write(bytes, piece);
         previous = bytes[piece - 1];
         bytes += piece;
         size -= piece;
@@ -38,7 +44,20 @@ bool IpsPatch::add(std::uint64_t fileOffset, const std::uint8_t* bytes, std::siz
     return true;
 }
 
-void IpsPatch::appendRecord(std::uint32_t offset, std::size_t size)
+bool IpsPatch::finish()
+{
+    static constexpr std::uint8_t end[] = {'E', 'O', 'F'};
+    write(end, sizeof end);
+    return !failed_;
+}
+
+void IpsPatch::write(const std::uint8_t* bytes, std::size_t size)
+{
+    if (std::fwrite(bytes, 1, size, file_) != size)
+        failed_ = true;
+}
+
+void IpsPatch::writeRecordHeader(std::uint32_t offset, std::size_t size)
 {
     const std::uint8_t header[] = {
         static_cast<std::uint8_t>(offset >> 16),
@@ -47,18 +66,7 @@ void IpsPatch::appendRecord(std::uint32_t offset, std::size_t size)
         static_cast<std::uint8_t>(size >> 8),
         static_cast<std::uint8_t>(size),
     };
-    records_.insert(records_.end(), std::begin(header), std::end(header));
-}
-
-std::vector<std::uint8_t> IpsPatch::bytes() const
-{
-    static constexpr std::uint8_t start[] = {'P', 'A', 'T', 'C', 'H'};
-    static constexpr std::uint8_t end[] = {'E', 'O', 'F'};
-    std::vector<std::uint8_t> patch(sizeof start + records_.size() + sizeof end);
-    auto out = std::copy(std::begin(start), std::end(start), patch.begin());
-    out = std::copy(records_.begin(), records_.end(), out);
-    std::copy(std::begin(end), std::end(end), out);
-    return patch;
+    write(header, sizeof header);
 }
 
 } // namespace tevrin

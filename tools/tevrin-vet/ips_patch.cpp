@@ -1,69 +1,99 @@
 // SPDX-License-Identifier: MIT
 #include "tools/tevrin-vet/ips_patch.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <vector>
+#include <system_error>
 
 #include "tools/common/entry_text.h"
 #include "tools/tevrin-vet/ips.h"
 
 namespace tevrin {
+namespace {
 
-std::string ipsPatchName(const std::string& path)
+// The next kept entry of each section, in turn: the one with the lowest
+// offset first, and at the same offset the earlier section's.
+class KeptEntries {
+public:
+    explicit KeptEntries(ImageVetting& image) : image_(image)
+    {
+        for (std::size_t i = 0; i < kSections; ++i) {
+            image_.sections[i].kept.rewind();
+            has_[i] = image_.sections[i].kept.read(&next_[i], sizeof next_[i]);
+        }
+    }
+
+    bool next(EntryRecord& out)
+    {
+        std::size_t lowest = kSections;
+        for (std::size_t i = 0; i < kSections; ++i)
+            if (has_[i] && (lowest == kSections || next_[i].offset < next_[lowest].offset))
+                lowest = i;
+        if (lowest == kSections)
+            return false;
+        out = next_[lowest];
+        has_[lowest] = image_.sections[lowest].kept.read(&next_[lowest], sizeof next_[lowest]);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kSections = 3;
+    ImageVetting& image_;
+    EntryRecord next_[kSections] = {};
+    bool has_[kSections] = {};
+};
+
+void warn(std::FILE* warnings, const ImageVetting& image, const EntryRecord& record, const char* why)
 {
-    return std::filesystem::path(path).filename().replace_extension(".ips").string();
+    const tevrin_entry entry = {record.offset, record.length, {record.bytes[0], record.bytes[1]}};
+    char text[kEntryTextSize];
+    formatEntry(entry, text);
+    std::fprintf(warnings, "tevrin-vet: %s: %s %s\n", image.info.path.c_str(), text, why);
 }
 
-std::string writeIpsPatch(const ImageVetting& image, const VetOptions& options, std::vector<std::string>& warnings)
-{
-    std::vector<const VettedEntry*> kept;
-    for (const SectionVetting& section : image.sections)
-        for (const VettedEntry& vetted : section.entries)
-            if (vetted.verdict >= options.keep)
-                kept.push_back(&vetted);
-    // Fixes before Speed Hacks at the same offset: the sort keeps that order.
-    std::stable_sort(kept.begin(), kept.end(),
-        [](const VettedEntry* a, const VettedEntry* b) { return a->entry.rom_offset < b->entry.rom_offset; });
+} // namespace
 
-    IpsPatch patch;
+std::string outputStem(const std::string& path)
+{
+    return std::filesystem::path(path).filename().replace_extension().string();
+}
+
+std::string writeIpsPatch(ImageVetting& image, const std::string& folder, const std::string& name, std::FILE* warnings)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return "cannot make the folder " + folder + ": " + error.message();
+    const std::filesystem::path file = std::filesystem::path(folder) / name;
+    std::FILE* out = std::fopen(file.string().c_str(), "wb");
+    if (out == nullptr)
+        return "cannot write " + file.string();
+    IpsPatch patch(out);
+    KeptEntries kept(image);
     std::uint64_t patchedUpTo = 0;
     std::uint8_t lastPatchedByte = 0;
-    for (const VettedEntry* vetted : kept) {
-        const tevrin_entry& entry = vetted->entry;
-        char text[kEntryTextSize];
-        formatEntry(entry, text);
-        const std::uint64_t fileOffset = entry.rom_offset + image.headerSize;
+    EntryRecord record;
+    while (kept.next(record)) {
+        const std::uint64_t fileOffset = record.offset + image.info.headerSize;
         if (fileOffset < patchedUpTo) {
-            warnings.push_back(image.path + ": " + text + " overlaps the entry before it and is left out of the patch");
+            warn(warnings, image, record, "overlaps the entry before it and is left out of the patch");
+            ++image.patch.leftOut;
             continue;
         }
         // The byte the patched file holds just before the entry: the previous
         // entry's last byte where it ends right there, else the image's own.
-        const std::uint64_t before = entry.rom_offset - 1 - vetted->codeStart;
-        std::uint8_t byteBefore = entry.rom_offset > vetted->codeStart ? vetted->code[before] : 0;
-        if (patchedUpTo != 0 && fileOffset == patchedUpTo)
-            byteBefore = lastPatchedByte;
-        if (!patch.add(fileOffset, entry.bytes, entry.length, byteBefore)) {
-            warnings.push_back(image.path + ": " + text + " lies beyond the 16 MiB an IPS patch reaches and is left out");
+        const std::uint8_t byteBefore =
+            patchedUpTo != 0 && fileOffset == patchedUpTo ? lastPatchedByte : record.byteBefore;
+        if (!patch.add(fileOffset, record.bytes, record.length, byteBefore)) {
+            warn(warnings, image, record, "lies beyond the 16 MiB an IPS patch reaches and is left out");
+            ++image.patch.leftOut;
             continue;
         }
-        patchedUpTo = fileOffset + entry.length;
-        lastPatchedByte = entry.bytes[entry.length - 1];
+        ++image.patch.written;
+        patchedUpTo = fileOffset + record.length;
+        lastPatchedByte = record.bytes[record.length - 1];
     }
-
-    std::error_code error;
-    const std::filesystem::path folder(options.ipsDir);
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return "cannot make the folder " + options.ipsDir + ": " + error.message();
-    const std::filesystem::path file = folder / ipsPatchName(image.path);
-    const std::vector<std::uint8_t> bytes = patch.bytes();
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
+    const bool written = patch.finish();
+    if (std::fclose(out) != 0 || !written)
         return "cannot write " + file.string();
     return {};
 }

@@ -1,21 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "tools/tevrin-vet/image_vetting.h"
-#include "tools/tevrin-vet/options.h"
 
 namespace tevrin {
 
-// NAME.ips for the file at `path`: its name without its extension.
-std::string ipsPatchName(const std::string& path);
+// NAME for the file at `path`: its name without its extension ("game" for
+// "roms/game.smc"), as the patch and the code map take it.
+std::string outputStem(const std::string& path);
 
-// Writes DIR/NAME.ips (NAME: the file's name without its extension), an IPS
-// patch that applies the kept entries of both sections to the file as it is,
-// header included. Returns what went wrong, or an empty text; `warnings` gets
-// a line for each entry the patch leaves out.
-std::string writeIpsPatch(const ImageVetting& image, const VetOptions& options, std::vector<std::string>& warnings);
+// Writes DIR/NAME, an IPS patch that applies the kept entries of all three
+// sections to the file as it is, header included, reading them back from
+// their spools in offset order. Each kept entry the patch cannot carry is
+// named on `warnings` and counted in image.patch.leftOut. Returns what went
+// wrong, or an empty text.
+std::string writeIpsPatch(ImageVetting& image, const std::string& folder, const std::string& name,
+    std::FILE* warnings);
 
 } // namespace tevrin

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: MIT
+// The JSON report, laid out as nlohmann's dump(2) lays out one document, but
+// written as it goes: each entry is dumped alone into its section's spool,
+// and the document around the entries is written a member at a time.
+
 #include <nlohmann/json.hpp>
 
 #include "tools/common/entry_text.h"
@@ -10,11 +14,64 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json entryJson(const VettedEntry& vetted, tevrin_kind kind, RomMap map)
+// The value dumped as it would stand `level` levels deep in the document.
+// Names that are not UTF-8 come out with the replacement character, not as an error.
+std::string indented(const Json& value, int level)
 {
+    const std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+    const std::string indent(static_cast<std::size_t>(2 * level), ' ');
+    std::string out;
+    out.reserve(text.size() + 64);
+    for (const char c : text) {
+        out += c;
+        if (c == '\n')
+            out += indent;
+    }
+    return out;
+}
+
+// `"key": value` at `level`, after the separator from the member before.
+std::string member(const char* key, const Json& value, int level, bool first = false)
+{
+    return std::string(first ? "\n" : ",\n") + std::string(static_cast<std::size_t>(2 * level), ' ') + "\"" + key +
+        "\": " + indented(value, level);
+}
+
+const char* kindName(SectionKind kind)
+{
+    return kind == SectionKind::Fixes ? "fixes" : kind == SectionKind::SpeedHacks ? "speed_hacks" : "wait_loops";
+}
+
+Json codeMapJson(const ImageInfo& info)
+{
+    if (!info.traced)
+        return nullptr;
+    Json vectors = Json::array();
+    for (const TracedVector& vector : info.vectors)
+        vectors.push_back({{"name", vector.name}, {"address", addressText(vector.address)}});
+    return {{"vectors", std::move(vectors)}, {"instructions", info.trace.instructions}, {"bytes", info.trace.bytes},
+        {"widths_unknown", info.trace.widths_unknown}};
+}
+
+Json nameOrNull(const std::string& name)
+{
+    return name.empty() ? Json(nullptr) : Json(name);
+}
+
+// Levels of the document: files at 2, a file's members at 3, sections at 4,
+// a section's members at 5, entries at 6.
+constexpr int kFileLevel = 2;
+constexpr int kSectionLevel = 4;
+constexpr int kEntryLevel = 6;
+
+} // namespace
+
+void JsonFormat::writeEntry(Spool& out, const EntryView& entry) const
+{
+    const tevrin_vetting& vetting = entry.vetting;
     char text[kEntryTextSize];
-    formatEntry(vetted.entry, text);
-    const Listing listing = listEntry(vetted, kind, map);
+    formatEntry(entry.entry, text);
+    const Listing listing = listEntry(entry);
     Json lines = Json::array();
     for (const ListingLine& line : listing.lines) {
         Json json = {{"offset", line.offset}};
@@ -23,52 +80,84 @@ Json entryJson(const VettedEntry& vetted, tevrin_kind kind, RomMap map)
         json["text"] = line.text;
         lines.push_back(std::move(json));
     }
-    return {
-        {"offset", vetted.entry.rom_offset},
+    Json json = {
+        {"offset", entry.entry.rom_offset},
         {"text", text},
-        {"verdict", verdictName(vetted.verdict)},
-        {"reason", vetted.reason},
-        {"access", vetted.access},
-        {"loop", vetted.loop},
-        {"listing", std::move(lines)},
-        {"patch", {{"bytes", listing.patchBytes}, {"text", listing.patchText}}},
+        {"verdict", verdictName(vetting.verdict)},
+        {"reason", vetting.reason},
+        {"reason_code", static_cast<int>(vetting.reason_code)},
+        {"access", vetting.access_offset},
+        {"loop", vetting.loop_offset},
+        {"reached", vetting.reached != 0},
+        {"widths", entry.widths ? Json(widthsText(*entry.widths)) : Json(nullptr)},
     };
+    if (entry.kind == SectionKind::WaitLoops)
+        json["in_speed_hacks"] =
+            entry.inSpeedHacks != nullptr ? Json({{"kept", entry.inSpeedHacks->kept != 0}}) : Json(nullptr);
+    json["listing"] = std::move(lines);
+    json["patch"] = {{"bytes", listing.patchBytes}, {"text", listing.patchText}};
+    // Entries are separated by what comes before each but the first.
+    out.append(std::string(out.size() == 0 ? "\n" : ",\n") + std::string(2 * kEntryLevel, ' ') +
+        indented(json, kEntryLevel));
 }
 
-} // namespace
-
-std::string jsonReport(const std::vector<ImageVetting>& images, const VetOptions& options)
+bool JsonDocument::writeImage(ImageVetting& image, const VetOptions& options)
 {
-    Json files = Json::array();
-    for (const ImageVetting& image : images) {
-        const RomMap map = image.internalHeader.map;
-        Json file = {
-            {"path", image.path},
-            {"size", image.fileSize},
-            {"header", image.headerSize > 0 ? "copier" : "none"},
-            {"header_size", image.headerSize},
-            {"crc32", hexNumber(image.crc32, 8)},
-        };
-        file["title"] = map == RomMap::Unknown ? Json(nullptr) : Json(image.internalHeader.title);
-        file["map"] = map == RomMap::Unknown ? Json(nullptr) : Json(mapName(map));
-        Json sections = Json::array();
-        for (const SectionVetting& section : image.sections) {
-            Json entries = Json::array();
-            for (const VettedEntry& vetted : section.entries)
-                entries.push_back(entryJson(vetted, section.kind, map));
-            sections.push_back({
-                {"kind", section.kind == TEVRIN_FIXES ? "fixes" : "speed_hacks"},
-                {"range", section.range},
-                {"entries", std::move(entries)},
-                {"end_of_file", section.cutShort},
-                {"keep", keepLine(section, options.keep)},
-            });
+    (void)options;
+    const ImageInfo& info = image.info;
+    const std::string inFile(2 * (kFileLevel + 1), ' ');
+    std::string out = started_ ? ",\n" : "{\n  \"files\": [\n";
+    started_ = true;
+    out += std::string(2 * kFileLevel, ' ') + "{";
+    out += member("path", info.path, kFileLevel + 1, true);
+    out += member("size", info.fileSize, kFileLevel + 1);
+    out += member("header", info.headerSize > 0 ? "copier" : "none", kFileLevel + 1);
+    out += member("header_size", info.headerSize, kFileLevel + 1);
+    out += member("crc32", hexNumber(info.crc32, 8), kFileLevel + 1);
+    out += member("title", info.map == TEVRIN_MAP_UNKNOWN ? Json(nullptr) : Json(info.title), kFileLevel + 1);
+    out += member("map", info.map == TEVRIN_MAP_UNKNOWN ? Json(nullptr) : Json(mapName(info.map)), kFileLevel + 1);
+    out += member("code_map", codeMapJson(info), kFileLevel + 1);
+    out += member("code_map_skipped", info.traced ? Json(nullptr) : Json(info.notTraced), kFileLevel + 1);
+    out += member("code_map_file", nameOrNull(info.codeMapName), kFileLevel + 1);
+    out += member("ips_patch", nameOrNull(info.patchName), kFileLevel + 1);
+    out += member("ips_entries", image.patch.written, kFileLevel + 1);
+    out += member("ips_left_out", image.patch.leftOut, kFileLevel + 1);
+    out += ",\n" + inFile + "\"sections\": [";
+    bool written = std::fwrite(out.data(), 1, out.size(), file_) == out.size();
+    bool firstSection = true;
+    for (SectionReport& section : image.sections) {
+        const std::string inSection(2 * (kSectionLevel + 1), ' ');
+        out = std::string(firstSection ? "\n" : ",\n") + std::string(2 * kSectionLevel, ' ') + "{";
+        firstSection = false;
+        out += member("kind", kindName(section.kind), kSectionLevel + 1, true);
+        out += member("range", section.kind == SectionKind::WaitLoops ? Json(nullptr) : Json(section.range),
+            kSectionLevel + 1);
+        if (section.kind == SectionKind::WaitLoops) {
+            out += member("searched", section.searched, kSectionLevel + 1);
+            out += member("not_searched", section.searched ? Json(nullptr) : Json(section.notSearched),
+                kSectionLevel + 1);
+            out += member("in_speed_hacks", section.inSpeedHacks, kSectionLevel + 1);
         }
-        file["sections"] = std::move(sections);
-        files.push_back(std::move(file));
+        out += ",\n" + inSection + "\"entries\": [";
+        written = written && std::fwrite(out.data(), 1, out.size(), file_) == out.size();
+        written = written && section.entries.copyTo(file_);
+        out = section.entries.size() > 0 ? "\n" + inSection + "]" : "]";
+        out += member("end_of_file", section.cutShort, kSectionLevel + 1);
+        out += ",\n" + inSection + "\"keep\": \"";
+        written = written && std::fwrite(out.data(), 1, out.size(), file_) == out.size();
+        // The keep line is entry texts alone: nothing in it needs escaping.
+        written = written && section.keepLine.copyTo(file_);
+        out = "\"\n" + std::string(2 * kSectionLevel, ' ') + "}";
+        written = written && std::fwrite(out.data(), 1, out.size(), file_) == out.size();
     }
-    // Names that are not UTF-8 come out with the replacement character, not as an error.
-    return Json{{"files", std::move(files)}}.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    out = "\n" + inFile + "]\n" + std::string(2 * kFileLevel, ' ') + "}";
+    return written && std::fwrite(out.data(), 1, out.size(), file_) == out.size();
+}
+
+bool JsonDocument::finish()
+{
+    const char* end = started_ ? "\n  ]\n}\n" : "{\n  \"files\": []\n}\n";
+    return std::fputs(end, file_) >= 0;
 }
 
 } // namespace tevrin

@@ -5,13 +5,18 @@ namespace tevrin {
 namespace {
 
 // Relative targets are drawn from the address; without a map, from the offset.
-std::uint32_t decodeAddress(RomMap map, std::uint64_t offset)
+std::uint32_t decodeAddress(tevrin_map map, std::uint64_t offset)
 {
     const std::optional<std::uint32_t> address = cpuAddress(map, offset);
     return address ? *address : static_cast<std::uint32_t>(offset & 0xFFFFFF);
 }
 
 } // namespace
+
+std::string widthsText(std::uint8_t flags)
+{
+    return std::string((flags & TEVRIN_FLAG_M) != 0 ? "M8" : "M16") + ((flags & TEVRIN_FLAG_X) != 0 ? "X8" : "X16");
+}
 
 std::string hexNumber(std::uint64_t value, int digits)
 {
@@ -40,25 +45,49 @@ std::string hexBytes(const std::uint8_t* bytes, std::size_t count)
     return text;
 }
 
-Listing listEntry(const VettedEntry& entry, tevrin_kind kind, RomMap map)
+const char* mapName(tevrin_map map)
+{
+    switch (map) {
+    case TEVRIN_MAP_LOROM:
+        return "LoROM";
+    case TEVRIN_MAP_HIROM:
+        return "HiROM";
+    case TEVRIN_MAP_EXHIROM:
+        return "ExHiROM";
+    default:
+        return "unknown";
+    }
+}
+
+std::optional<std::uint32_t> cpuAddress(tevrin_map map, std::uint64_t offset)
+{
+    std::uint32_t address = 0;
+    if (tevrin_cpu_address(map, offset, &address) != TEVRIN_COMPLETE)
+        return std::nullopt;
+    return address;
+}
+
+Listing listEntry(const EntryView& entry)
 {
     Listing listing;
-    const std::uint64_t branch = entry.entry.rom_offset - entry.codeStart;
-    std::uint8_t flags = entry.flags;
+    const tevrin_vetting& vetting = entry.vetting;
+    const tevrin_map map = entry.image.map;
+    const std::uint8_t* code = vetting.code;
+    const std::uint64_t branch = entry.entry.rom_offset - vetting.code_offset;
     const auto addLine = [&](std::uint64_t at, std::uint8_t widths) {
         tevrin_instruction instruction;
-        const std::uint64_t offset = entry.codeStart + at;
-        if (tevrin_decode(entry.code.data(), entry.code.size(), at, decodeAddress(map, offset), widths,
-                &instruction) != TEVRIN_COMPLETE)
-            return std::uint8_t{0};
-        listing.lines.push_back({offset, cpuAddress(map, offset), hexBytes(entry.code.data() + at, instruction.length),
-            instruction.text});
-        return instruction.length;
+        const std::uint64_t offset = vetting.code_offset + at;
+        if (tevrin_decode(code, vetting.code_size, at, decodeAddress(map, offset), widths, &instruction) !=
+            TEVRIN_COMPLETE)
+            return;
+        listing.lines.push_back(
+            {offset, cpuAddress(map, offset), hexBytes(code + at, instruction.length), instruction.text});
     };
+    std::uint8_t flags = vetting.loop_flags;
     std::uint64_t at = 0;
     while (at < branch) {
         tevrin_instruction instruction;
-        if (tevrin_decode(entry.code.data(), entry.code.size(), at, 0, flags, &instruction) != TEVRIN_COMPLETE)
+        if (tevrin_decode(code, vetting.code_size, at, 0, flags, &instruction) != TEVRIN_COMPLETE)
             break;
         addLine(at, flags);
         flags = instruction.flags_after;
@@ -68,13 +97,13 @@ Listing listEntry(const VettedEntry& entry, tevrin_kind kind, RomMap map)
 
     const tevrin_entry& patch = entry.entry;
     listing.patchBytes = hexBytes(patch.bytes, patch.length);
-    if (kind == TEVRIN_FIXES && patch.length == 1) {
+    if (entry.kind == SectionKind::Fixes && patch.length == 1) {
         // BRA keeps the displacement: the branch is always taken.
-        const std::uint8_t bra[] = {patch.bytes[0], entry.code[branch + 1]};
+        const std::uint8_t bra[] = {patch.bytes[0], code[branch + 1]};
         tevrin_instruction instruction;
         tevrin_decode(bra, sizeof bra, 0, decodeAddress(map, patch.rom_offset), 0, &instruction);
         listing.patchText = std::string(instruction.text) + ": always taken";
-    } else if (kind == TEVRIN_FIXES) {
+    } else if (entry.kind == SectionKind::Fixes) {
         listing.patchText = "NOP, NOP: never taken";
     } else if (patch.bytes[0] == 0x42) {
         listing.patchText = "WDM #$" + hexBytes(patch.bytes + 1, 1) + ": the speed-hack marker";

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/tevrin-vet/image_vetting.h"
-#include "tools/tevrin-vet/internal_header.h"
+#include "tools/tevrin-vet/section_report.h"
 
 namespace tevrin {
 
@@ -22,15 +21,18 @@ struct ListingLine {
 };
 
 struct Listing {
-    std::vector<ListingLine> lines; // from the listing's start through the branch
+    std::vector<ListingLine> lines; // from where vetting decoded the code through the branch
     std::string patchBytes;         // "EA EA"
     std::string patchText;          // "NOP, NOP"
 };
 
-// Decoded under the register widths vetting decoded the code with, following
+// The code vetting decoded, under the widths it decoded it with, following
 // REP and SEP; the branch comes last even where the instruction before it
 // covers it.
-Listing listEntry(const VettedEntry& entry, tevrin_kind kind, RomMap map);
+Listing listEntry(const EntryView& entry);
+
+// "M8X16": the widths as the M and X bits give them (set: 8 bits).
+std::string widthsText(std::uint8_t flags);
 
 // A number in upper-case hexadecimal, at least `digits` long: hexNumber(0xB, 6) is "00000B".
 std::string hexNumber(std::uint64_t value, int digits);
@@ -40,5 +42,11 @@ std::string addressText(std::uint32_t address);
 
 // Bytes in upper-case hexadecimal, separated by spaces.
 std::string hexBytes(const std::uint8_t* bytes, std::size_t count);
+
+// "LoROM", "HiROM", "ExHiROM", or "unknown".
+const char* mapName(tevrin_map map);
+
+// Where the CPU sees a ROM byte under the map, when the map shows it.
+std::optional<std::uint32_t> cpuAddress(tevrin_map map, std::uint64_t offset);
 
 } // namespace tevrin

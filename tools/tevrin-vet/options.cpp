@@ -10,11 +10,12 @@ namespace tevrin {
 
 const char kVetUsage[] =
     "usage: tevrin-vet [--fix-range N] [--hack-range N] [--header auto|copier|none]\n"
-    "                  [--keep loop|code|all] [--json] [--ips-dir DIR] FILE...\n"
+    "                  [--keep loop|code|all] [--json] [--ips-dir DIR] [--code-map DIR] FILE...\n"
     "\n"
-    "Finds the patches that tevrin finds in SNES ROM images, decodes the code\n"
-    "around each one and says whether its branch closes a wait loop (loop),\n"
-    "belongs to other code (code) or lies in data (data).\n"
+    "Finds the patches that tevrin finds in SNES ROM images, and the wait loops\n"
+    "that decoding the program finds; traces the program from its vectors,\n"
+    "decodes the code around each entry and says whether its branch closes a\n"
+    "wait loop (loop), belongs to other code (code) or lies in data (data).\n"
     "\n"
     "  --fix-range N    range of the Fixes scan, in bytes (16)\n"
     "  --hack-range N   range of the Speed Hacks scan, in bytes (40)\n"
@@ -25,6 +26,8 @@ const char kVetUsage[] =
     "  --json           one JSON document instead of the text report\n"
     "  --ips-dir DIR    write an IPS patch of the kept entries for each file, as\n"
     "                   DIR/NAME.ips, to apply to the file as it is\n"
+    "  --code-map DIR   write the code map of each traced file as DIR/NAME.cdl,\n"
+    "                   a code/data log that debuggers load\n"
     "  --help           this text\n"
     "  --version        the version\n";
 
@@ -110,7 +113,7 @@ ParsedCommandLine parseVetCommandLine(int argc, const char* const argv[])
             hasValue = true;
         }
         const bool takesValue = arg == "--fix-range" || arg == "--hack-range" || arg == "--header" ||
-            arg == "--keep" || arg == "--ips-dir";
+            arg == "--keep" || arg == "--ips-dir" || arg == "--code-map";
         if (!takesValue)
             return invalid("unknown option " + std::string(argv[i]));
         if (!hasValue) {
@@ -126,11 +129,12 @@ ParsedCommandLine parseVetCommandLine(int argc, const char* const argv[])
             return invalid("--header takes auto, copier or none, not '" + value + "'");
         if (arg == "--keep" && !parseKeep(value, options.keep))
             return invalid("--keep takes loop, code or all, not '" + value + "'");
-        if (arg == "--ips-dir") {
-            if (value.empty())
-                return invalid("--ips-dir needs a folder");
+        if ((arg == "--ips-dir" || arg == "--code-map") && value.empty())
+            return invalid(arg + " needs a folder");
+        if (arg == "--ips-dir")
             options.ipsDir = value;
-        }
+        if (arg == "--code-map")
+            options.codeMapDir = value;
     }
     if (options.files.empty())
         return invalid("no files given");

@@ -18,7 +18,8 @@ struct VetOptions {
     HeaderChoice header = HeaderChoice::Auto;
     tevrin_verdict keep = TEVRIN_VERDICT_LOOP; // entries at or above this verdict are kept
     bool json = false;
-    std::string ipsDir; // empty: no IPS patches
+    std::string ipsDir;     // empty: no IPS patches
+    std::string codeMapDir; // empty: no code maps
     std::vector<std::string> files;
 };
 

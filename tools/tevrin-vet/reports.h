@@ -2,30 +2,43 @@
 #pragma once
 
 // The two forms of tevrin-vet's report: text for people, JSON for programs.
-// Both hold the same content.
+// Both hold the same content, and both are written as the image is vetted:
+// each entry into its section's spool, the rest once the image is done.
 
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "tools/tevrin-vet/image_vetting.h"
 #include "tools/tevrin-vet/options.h"
+#include "tools/tevrin-vet/section_report.h"
 
 namespace tevrin {
 
-// "loop", "code" or "data", as both reports write a verdict.
-inline const char* verdictName(tevrin_verdict verdict)
-{
-    return verdict == TEVRIN_VERDICT_LOOP ? "loop" : verdict == TEVRIN_VERDICT_CODE ? "code" : "data";
-}
+class TextFormat final : public EntryFormat {
+public:
+    void writeEntry(Spool& out, const EntryView& entry) const override;
+};
 
-// The entries of a section at or above `keep`, as tevrin writes them: ready to paste.
-std::string keepLine(const SectionVetting& section, tevrin_verdict keep);
+// Writes the text report of one image that was read; false when writing failed.
+bool writeTextReport(std::FILE* file, ImageVetting& image, const VetOptions& options);
 
-// Writes the text report of one image that was read.
-void writeTextReport(std::FILE* file, const ImageVetting& image, const VetOptions& options);
+class JsonFormat final : public EntryFormat {
+public:
+    void writeEntry(Spool& out, const EntryView& entry) const override;
+};
 
-// One JSON document for all the images that were read.
-std::string jsonReport(const std::vector<ImageVetting>& images, const VetOptions& options);
+// One JSON document, {"files": [...]}, written a file at a time.
+class JsonDocument {
+public:
+    explicit JsonDocument(std::FILE* file) : file_(file) {}
+    bool writeImage(ImageVetting& image, const VetOptions& options);
+    bool finish();
+
+private:
+    std::FILE* file_;
+    bool started_ = false;
+};
+
+// 4812 as "4,812".
+std::string groupedNumber(std::uint64_t value);
 
 } // namespace tevrin

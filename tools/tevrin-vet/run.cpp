@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "tools/tevrin-vet/run.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,33 @@ void writeOut(const std::string& text)
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// The names of the files written for each input, one per input: a name
+// already taken in this run (by another input's, compared without case, as
+// some file systems compare them) gets -2, -3, ... so that no patch or code
+// map overwrites another.
+class OutputStems {
+public:
+    std::string take(const std::string& path)
+    {
+        const std::string stem = outputStem(path);
+        std::string name = stem;
+        for (int n = 2; std::find(taken_.begin(), taken_.end(), folded(name)) != taken_.end(); ++n)
+            name = stem + "-" + std::to_string(n);
+        taken_.push_back(folded(name));
+        return name;
+    }
+
+private:
+    static std::string folded(std::string name)
+    {
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name;
+    }
+
+    std::vector<std::string> taken_;
+};
+
 } // namespace
 
 int runVet(int argc, const char* const argv[])
@@ -49,38 +80,62 @@ int runVet(int argc, const char* const argv[])
     }
 
     const VetOptions& options = parsed.options;
+    const TextFormat text;
+    const JsonFormat json;
+    const EntryFormat& format = options.json ? static_cast<const EntryFormat&>(json) : text;
+    JsonDocument document(stdout);
+    OutputStems stems;
     int status = kExitSuccess;
-    std::vector<ImageVetting> images;
+    bool written = true;
     bool first = true;
     for (const std::string& path : options.files) {
-        ImageVetting image = vetImage(path, options);
-        if (!image.error.empty()) {
-            writeError(path + ": " + image.error);
+        const bool writesFiles = !options.ipsDir.empty() || !options.codeMapDir.empty();
+        const OutputNames names = {writesFiles ? stems.take(path) : std::string()};
+        // Held by pointer: its spools are large objects that must not move.
+        const auto image = std::make_unique<ImageVetting>();
+        vetImage(path, options, names, format, *image);
+        if (!image->error.empty()) {
+            writeError(path + ": " + image->error);
             status = kExitFileFailed;
             continue;
         }
+        for (const SectionReport& section : image->sections) {
+            if (section.failed()) {
+                writeError(path + ": the report of its entries could not be held in a temporary file");
+                status = kExitFileFailed;
+                break;
+            }
+        }
+        if (!image->codeMapError.empty()) {
+            writeError(image->codeMapError);
+            status = kExitFileFailed;
+        }
         if (!options.ipsDir.empty()) {
-            std::vector<std::string> warnings;
-            const std::string failure = writeIpsPatch(image, options, warnings);
-            for (const std::string& warning : warnings)
-                writeError(warning);
+            image->info.patchName = names.stem + ".ips";
+            const std::string failure = writeIpsPatch(*image, options.ipsDir, image->info.patchName, stderr);
             if (!failure.empty()) {
                 writeError(failure);
+                image->info.patchName.clear();
+                status = kExitFileFailed;
+            }
+            if (image->patch.leftOut > 0) {
+                writeError(path + ": " + std::to_string(image->patch.leftOut) +
+                    (image->patch.leftOut == 1 ? " kept entry is" : " kept entries are") + " not in its patch");
                 status = kExitFileFailed;
             }
         }
         if (options.json) {
-            images.push_back(std::move(image));
+            written = document.writeImage(*image, options) && written;
         } else {
             if (!first)
                 writeOut("\n");
-            writeTextReport(stdout, image, options);
+            written = writeTextReport(stdout, *image, options) && written;
             first = false;
         }
     }
     if (options.json)
-        writeOut(jsonReport(images, options));
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        written = document.finish() && written;
+    if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         writeError("the report could not be written to standard output");
         return kExitFileFailed;
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include <cstdio>
+#include <string>
 
 #include "tools/common/entry_text.h"
 #include "tools/tevrin-vet/listing.h"
@@ -20,72 +20,130 @@ std::string padded(std::string text, std::size_t width)
     return text;
 }
 
-} // namespace
-
-std::string keepLine(const SectionVetting& section, tevrin_verdict keep)
+std::string entries(std::uint64_t count)
 {
-    std::string line;
-    for (const VettedEntry& vetted : section.entries) {
-        if (vetted.verdict >= keep) {
-            char text[kEntryTextSize];
-            line.append(text, formatEntry(vetted.entry, text));
-        }
-    }
-    return line;
+    return groupedNumber(count) + (count == 1 ? " entry" : " entries");
 }
 
-void writeTextReport(std::FILE* file, const ImageVetting& image, const VetOptions& options)
+std::string fileBlock(const ImageVetting& image)
 {
-    const RomMap map = image.internalHeader.map;
-    // Written as it goes: the report of an image dense with entries is far larger than the image.
-    std::string out;
-    const auto flush = [&out, file] {
-        std::fwrite(out.data(), 1, out.size(), file);
-        out.clear();
-    };
-    out += "File: " + image.path + "\n";
-    out += "Size: " + std::to_string(image.fileSize) + " bytes\n";
-    out += image.headerSize > 0 ? "Header: copier, " + std::to_string(image.headerSize) +
-            " bytes: offsets count from the byte after it\n"
-                                : std::string("Header: none: offsets count from the first byte\n");
-    out += "CRC32: " + hexNumber(image.crc32, 8) + " (of the ROM data)\n";
-    if (map == RomMap::Unknown) {
+    const ImageInfo& info = image.info;
+    std::string out = "File: " + info.path + "\n";
+    out += "Size: " + std::to_string(info.fileSize) + " bytes\n";
+    out += info.headerSize > 0
+        ? "Header: copier, " + std::to_string(info.headerSize) + " bytes: offsets count from the byte after it\n"
+        : std::string("Header: none: offsets count from the first byte\n");
+    out += "CRC32: " + hexNumber(info.crc32, 8) + " (of the ROM data)\n";
+    if (info.map == TEVRIN_MAP_UNKNOWN) {
         out += "Title: none (no valid internal header)\nMap: unknown\n";
     } else {
-        out += "Title: " + image.internalHeader.title + "\n";
-        out += std::string("Map: ") + mapName(map) + "\n";
+        out += "Title: " + info.title + "\n";
+        out += std::string("Map: ") + mapName(info.map) + "\n";
     }
+    if (info.traced) {
+        const tevrin_trace_summary& trace = info.trace;
+        out += "Code: " + groupedNumber(trace.instructions) + " instructions reached from " +
+            groupedNumber(trace.vectors) + (trace.vectors == 1 ? " vector (" : " vectors (") +
+            groupedNumber(trace.bytes) + " bytes); widths unknown at " + groupedNumber(trace.widths_unknown) + "\n";
+    } else {
+        out += "Code: not traced: " + info.notTraced + "\n";
+    }
+    if (!info.codeMapName.empty())
+        out += "Code map: " + info.codeMapName + "\n";
+    if (!info.patchName.empty()) {
+        out += "IPS patch: " + info.patchName + ": " + entries(image.patch.written);
+        if (image.patch.leftOut > 0)
+            out += ", " + groupedNumber(image.patch.leftOut) + " left out";
+        out += "\n";
+    }
+    return out;
+}
 
-    for (const SectionVetting& section : image.sections) {
-        std::size_t counts[3] = {};
-        for (const VettedEntry& vetted : section.entries)
-            ++counts[vetted.verdict];
-        out += section.kind == TEVRIN_FIXES ? "\nFixes" : "\nSpeed Hacks";
-        out += ", range " + std::to_string(section.range) + ": " + std::to_string(section.entries.size()) +
-            (section.entries.size() == 1 ? " entry: " : " entries: ") + std::to_string(counts[TEVRIN_VERDICT_LOOP]) +
-            " loop, " + std::to_string(counts[TEVRIN_VERDICT_CODE]) + " code, " +
-            std::to_string(counts[TEVRIN_VERDICT_DATA]) + " data\n";
-        for (const VettedEntry& vetted : section.entries) {
-            char text[kEntryTextSize];
-            formatEntry(vetted.entry, text);
-            out += padded(text, 10) + " " + verdictName(vetted.verdict) + ": " + vetted.reason + "\n";
-            const Listing listing = listEntry(vetted, section.kind, map);
-            for (const ListingLine& line : listing.lines) {
-                out += "    " + hexNumber(line.offset, 6) + "  ";
-                if (line.address)
-                    out += addressText(*line.address) + "  ";
-                out += padded(line.bytes, 12) + line.text + "\n";
-            }
-            // Under the bytes of the branch, whether the lines show addresses or not.
-            out += "    patched " + std::string(map == RomMap::Unknown ? "" : "         ") +
-                padded(listing.patchBytes, 12) + listing.patchText + "\n";
-            flush();
-        }
-        if (section.cutShort)
-            out += "End of file: the data ends on a branch opcode without its displacement.\n";
-        out += std::string("Keep (") + keepName(options.keep) + "):\n" + keepLine(section, options.keep) + "\n";
-        flush();
+std::string sectionTitle(const SectionReport& section)
+{
+    std::string title;
+    switch (section.kind) {
+    case SectionKind::Fixes:
+        title = "\nFixes, range " + std::to_string(section.range) + ": ";
+        break;
+    case SectionKind::SpeedHacks:
+        title = "\nSpeed Hacks, range " + std::to_string(section.range) + ": ";
+        break;
+    case SectionKind::WaitLoops:
+        title = "\nWait loops found by decoding: ";
+        if (!section.searched)
+            return title + "not searched: " + section.notSearched + "\n";
+        break;
     }
+    const std::uint64_t total = section.counts[0] + section.counts[1] + section.counts[2];
+    title += entries(total) + ": " + groupedNumber(section.counts[TEVRIN_VERDICT_LOOP]) + " loop, " +
+        groupedNumber(section.counts[TEVRIN_VERDICT_CODE]) + " code, " +
+        groupedNumber(section.counts[TEVRIN_VERDICT_DATA]) + " data";
+    if (section.inSpeedHacks > 0)
+        title += " (" + groupedNumber(section.inSpeedHacks) + " in Speed Hacks too)";
+    return title + "\n";
+}
+
+} // namespace
+
+std::string groupedNumber(std::uint64_t value)
+{
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+void TextFormat::writeEntry(Spool& out, const EntryView& entry) const
+{
+    const tevrin_vetting& vetting = entry.vetting;
+    const tevrin_map map = entry.image.map;
+    char text[kEntryTextSize];
+    formatEntry(entry.entry, text);
+    std::string lines = padded(text, 10) + " " + verdictName(vetting.verdict) + ": " + vetting.reason + "\n";
+    if (entry.image.traced && !vetting.reached)
+        lines += "    not reached from the vectors\n";
+    else if (entry.image.traced)
+        lines += "    reached from the vectors" + (entry.widths ? ", with " + widthsText(*entry.widths) : std::string()) +
+            "\n";
+    if (entry.inSpeedHacks != nullptr)
+        lines += std::string("    the Speed Hacks scan finds it too: ") +
+            (entry.inSpeedHacks->kept ? "kept there" : "not kept there") + "\n";
+    const Listing listing = listEntry(entry);
+    for (const ListingLine& line : listing.lines) {
+        lines += "    " + hexNumber(line.offset, 6) + "  ";
+        if (line.address)
+            lines += addressText(*line.address) + "  ";
+        lines += padded(line.bytes, 12) + line.text + "\n";
+    }
+    // Under the bytes of the branch, whether the lines show addresses or not.
+    lines += "    patched " + std::string(map == TEVRIN_MAP_UNKNOWN ? "" : "         ") +
+        padded(listing.patchBytes, 12) + listing.patchText + "\n";
+    out.append(lines);
+}
+
+bool writeTextReport(std::FILE* file, ImageVetting& image, const VetOptions& options)
+{
+    const std::string block = fileBlock(image);
+    bool written = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+    for (SectionReport& section : image.sections) {
+        std::string text = sectionTitle(section);
+        written = written && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        if (!section.searched)
+            continue;
+        written = written && section.entries.copyTo(file);
+        text.clear();
+        if (section.cutShort)
+            text += "End of file: the data ends on a branch opcode without its displacement.\n";
+        text += std::string("Keep (") + keepName(options.keep) + "):\n";
+        written = written && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        written = written && section.keepLine.copyTo(file) && std::fputc('\n', file) != EOF;
+    }
+    return written;
 }
 
 } // namespace tevrin
