@@ -9,7 +9,8 @@
 // inside every address, in uneven chunks, and from a real file with a copier
 // header; the C API scans it in one call and streams it in other uneven chunks,
 // and vets it in one call and streamed: every way must report exactly the
-// entries and the end of the reference, and vetting the same verdicts both ways.
+// entries and the end of the reference, and vetting the same verdicts both
+// ways. (trace_fuzzer.cpp traces what it is given as a program.)
 
 #include <algorithm>
 #include <cstdint>

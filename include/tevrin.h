@@ -306,6 +306,16 @@ typedef struct tevrin_trace_summary {
     uint64_t instructions;   /* instruction starts reached */
     uint64_t bytes;          /* bytes of reached instructions */
     uint64_t widths_unknown; /* instructions not followed because their length hangs on a width not known */
+    /* What the vectors lead to may be random bytes rather than a program:
+     * read as code, they keep running into WDM and STP, which programs hardly
+     * hold (more than one in 512 of the instructions reached, and more than
+     * 4), and almost never store to the console's registers, which every
+     * program sets up (fewer than 3 of $2100-$21FF and $4200-$43FF). Then
+     * nothing in the map is taken as reached: the counts above are 0. */
+    uint8_t reads_as_program;  /* 1, or 0 for such an image */
+    uint64_t instructions_met; /* instructions reached, program or not */
+    uint64_t stops_met;        /* of them, WDM and STP */
+    uint32_t registers_met;    /* registers they store to */
 } tevrin_trace_summary;
 
 /* NULL for a NULL map. */

@@ -53,7 +53,8 @@ tevrin_code_map* tevrin_trace(const uint8_t* rom, size_t size)
     }
     const tevrin::trace::CodeMap& map = traced->map;
     traced->summary = {static_cast<tevrin_map>(map.map), static_cast<uint32_t>(map.vectorCount), map.size,
-        map.instructions, map.bytes, map.widthsUnknown};
+        map.instructions, map.bytes, map.widthsUnknown, static_cast<uint8_t>(map.readsAsProgram ? 1 : 0),
+        map.instructionsMet, map.stopsMet, static_cast<uint32_t>(map.registersMet)};
     return traced;
 }
 

@@ -2,7 +2,10 @@
 // The code map: tracing an image from the vectors of its internal header,
 // and what the map holds afterwards.
 
+#include <bit>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <iterator>
 
 #include "lib/trace/tracer.h"
@@ -54,6 +57,62 @@ void summarize(const CpuState* states, CodeMap& map)
         if (state.xKnown() && (widths & cpu::kFlagX) != 0)
             map.flags[offset] |= kIndex8;
     }
+}
+
+// What the vectors lead to may be random bytes rather than a program. Read
+// as code, random bytes hold a WDM or an STP every 128 instructions, which a
+// program hardly ever runs into; and they almost never store to the
+// console's registers ($2100-$21FF, $4200-$43FF), which every program sets up
+// (those of the shared corpus, 22 and more each). Either way, nothing in the
+// map is taken as reached, so that nothing there is taken for a wait loop.
+constexpr std::uint64_t kStopsPerProgram = 512;
+constexpr std::uint64_t kFewStops = 4;
+constexpr std::size_t kFewestRegisters = 3;
+
+// The register a store writes, as an index into $2100-$21FF then $4200-$43FF.
+std::optional<std::size_t> registerStored(const cpu::Instruction& instruction)
+{
+    using cpu::Mnemonic;
+    using cpu::Mode;
+    const bool stores = instruction.mnemonic == Mnemonic::STA || instruction.mnemonic == Mnemonic::STX ||
+        instruction.mnemonic == Mnemonic::STY || instruction.mnemonic == Mnemonic::STZ;
+    const bool absolute = instruction.mode == Mode::Absolute || instruction.mode == Mode::AbsoluteX;
+    const bool systemLong = (instruction.mode == Mode::AbsoluteLong || instruction.mode == Mode::AbsoluteLongX) &&
+        (instruction.operand >> 16 & 0x40) == 0;
+    if (!stores || !(absolute || systemLong))
+        return std::nullopt;
+    const std::uint32_t address = instruction.operand & 0xFFFF;
+    if (address >= 0x2100 && address <= 0x21FF)
+        return address - 0x2100;
+    if (address >= 0x4200 && address <= 0x43FF)
+        return 0x100 + (address - 0x4200);
+    return std::nullopt;
+}
+
+void doubt(const std::uint8_t* rom, CodeMap& map)
+{
+    map.instructionsMet = map.instructions;
+    std::uint64_t written[0x300 / 64] = {};
+    for (std::size_t offset = 0; offset < map.size; ++offset) {
+        if (!map.isStart(offset))
+            continue;
+        if (rom[offset] == 0x42 || rom[offset] == 0xDB)
+            ++map.stopsMet;
+        std::uint8_t widths = 0;
+        cpu::Instruction instruction;
+        if (map.widthsAt(offset, widths) && cpu::decode(rom + offset, map.size - offset, widths, instruction))
+            if (const std::optional<std::size_t> index = registerStored(instruction))
+                written[*index / 64] |= std::uint64_t{1} << (*index % 64);
+    }
+    for (const std::uint64_t word : written)
+        map.registersMet += static_cast<std::size_t>(std::popcount(word));
+    const bool stops = map.stopsMet > kFewStops && map.stopsMet * kStopsPerProgram > map.instructionsMet;
+    if (!stops && map.registersMet >= kFewestRegisters)
+        return;
+    map.readsAsProgram = false;
+    std::memset(map.flags, 0, map.size);
+    std::memset(map.starts, 0, map.size);
+    map.instructions = map.bytes = map.widthsUnknown = 0;
 }
 
 } // namespace
@@ -117,6 +176,7 @@ bool trace(const std::uint8_t* rom, std::size_t size, CodeMap& out)
                 tracer.run();
             }
             summarize(states, out);
+            doubt(rom, out);
             done = true;
         }
     }

@@ -56,6 +56,15 @@ struct CodeMap {
     std::uint64_t instructions = 0;
     std::uint64_t bytes = 0;
     std::uint64_t widthsUnknown = 0; // instructions not followed because a width was not known
+    // What the vectors lead to may not be a program at all: random bytes
+    // read as code keep running into WDM and STP, which programs hardly
+    // hold, and hardly ever store to the console's registers. Then nothing is
+    // taken as reached (the counts above are 0), and these say what the
+    // tracer met.
+    bool readsAsProgram = true;
+    std::uint64_t instructionsMet = 0; // reached, program or not
+    std::uint64_t stopsMet = 0;        // of them, WDM and STP
+    std::size_t registersMet = 0;      // registers of $2100-$21FF and $4200-$43FF they store to
 
     CodeMap() = default;
     CodeMap(const CodeMap&) = delete;

@@ -58,12 +58,21 @@ CpuState Tracer::waitingState() const
 {
     constexpr std::uint16_t kM = CpuState::M8 | CpuState::M16;
     constexpr std::uint16_t kX = CpuState::X8 | CpuState::X16;
-    std::uint16_t widths = 0;
+    // Where the program idles for good (a branch or jump back that is always
+    // taken) it waits for the interrupts; else in its waits for a flag.
+    std::uint16_t idles = 0;
+    std::uint16_t waits = 0;
     for (std::size_t offset = 0; offset < size_; ++offset) {
         const CpuState state = states_[offset];
-        if (state.reached() && waitsHere(offset, state))
-            widths |= state.bits() & (kM | kX);
+        if (!state.reached())
+            continue;
+        const Loop loop = loopAt(offset, state);
+        if (loop == Loop::Idles)
+            idles |= state.bits() & (kM | kX);
+        else if (loop == Loop::Waits)
+            waits |= state.bits() & (kM | kX);
     }
+    const std::uint16_t widths = idles != 0 ? idles : waits;
     std::uint16_t bits = CpuState::atNativeInterrupt().bits();
     if ((widths & kM) == CpuState::M8 || (widths & kM) == CpuState::M16)
         bits = static_cast<std::uint16_t>((bits & ~kM) | (widths & kM));
@@ -72,21 +81,26 @@ CpuState Tracer::waitingState() const
     return CpuState(bits);
 }
 
-// A branch or jump back to at most kWaitLoopLength bytes before it (or to itself).
-bool Tracer::waitsHere(std::size_t offset, CpuState state) const
+// A branch or jump back to at most kWaitLoopLength bytes before it (or to
+// itself): always taken, or not.
+Tracer::Loop Tracer::loopAt(std::size_t offset, CpuState state) const
 {
     cpu::Instruction instruction;
     if (!decodeAt(offset, state, instruction))
-        return false;
+        return Loop::None;
     const std::uint32_t address = addressOf(offset, state.has(CpuState::WholeBank));
     std::uint32_t target = 0;
-    if (instruction.mode == Mode::Relative)
+    if (instruction.mode == Mode::Relative || instruction.mode == Mode::RelativeLong)
         target = cpu::relativeTarget(instruction, address);
     else if (instruction.mnemonic == Mnemonic::JMP && instruction.mode == Mode::Absolute)
         target = (address & 0xFF0000) | instruction.operand;
     else
-        return false;
-    return target <= address && address - target <= kWaitLoopLength;
+        return Loop::None;
+    if (target > address || address - target > kWaitLoopLength)
+        return Loop::None;
+    const bool always = instruction.mnemonic == Mnemonic::BRA || instruction.mnemonic == Mnemonic::BRL ||
+        instruction.mnemonic == Mnemonic::JMP;
+    return always ? Loop::Idles : Loop::Waits;
 }
 
 // A path reaches `address` with `state`: the instruction there waits to be

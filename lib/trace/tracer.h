@@ -38,7 +38,8 @@ public:
     void run();
 
     // What a native-mode interrupt finds: the widths of the loops the code
-    // traced so far waits in, each where they all agree; not known otherwise.
+    // traced so far idles in for good, or else waits in, each where they all
+    // agree; not known otherwise.
     CpuState waitingState() const;
 
 private:
@@ -66,7 +67,8 @@ private:
     std::uint32_t addressOf(std::size_t offset, bool wholeBank) const;
     std::optional<std::uint8_t> byteAt(std::uint32_t address) const;
     std::optional<std::uint16_t> wordAt(std::uint32_t address) const;
-    bool waitsHere(std::size_t offset, CpuState state) const;
+    enum class Loop { None, Waits, Idles };
+    Loop loopAt(std::size_t offset, CpuState state) const;
 
     // jump_tables.cpp
     void followTable(std::size_t offset);

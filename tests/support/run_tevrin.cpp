@@ -43,6 +43,7 @@ std::string slurp(const std::filesystem::path& file)
         close(pipeEnd);
     } else {
         const int out = output == Output::Full ? open("/dev/full", O_WRONLY)
+            : output == Output::Discarded      ? open("/dev/null", O_WRONLY)
                                                : open(outFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || dup2(out, 1) < 0)
             _exit(122);

@@ -8,8 +8,9 @@
 namespace tevrin::testing {
 
 // Where the child's standard output goes. GoneReader is a pipe whose reader
-// takes the first ten bytes and then closes its end.
-enum class Output { Captured, Closed, Full, GoneReader };
+// takes the first ten bytes and then closes its end; Discarded is /dev/null,
+// for reports too large to hold.
+enum class Output { Captured, Closed, Full, GoneReader, Discarded };
 
 struct RunResult {
     std::string out;

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/tevrin_fixture.h"
+#include "tevrin.h"
 
 namespace tevrin::testing {
 namespace {
@@ -292,6 +293,108 @@ TEST_F(TevrinVet, AnswersABadCommandLineWithTheUsage)
     // After "--", a name that looks like an option is a file.
     write("--json", gameImage());
     EXPECT_EQ(runVet({"--", "--json"}).out.rfind("File: --json\n", 0), 0u);
+}
+
+// The code map debuggers load: "CDLv2", the CRC-32 of the ROM data as four
+// little-endian bytes, then one flag byte per ROM byte.
+TEST_F(TevrinVet, WritesTheCodeMapOfEachTracedImage)
+{
+    write("game.smc", gameImage()); // no internal header: not traced
+    const RunResult result = runVet({"--code-map", "maps", "wait_loops.smc", "game.smc"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("\nCode map: maps/wait_loops.cdl\n"), std::string::npos);
+    EXPECT_NE(result.out.find("\nCode: not traced: no valid internal header to trace from\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "maps" / "game.cdl"));
+    const Bytes map = readBytes(folder_ / "maps" / "wait_loops.cdl");
+    ASSERT_EQ(map.size(), 5 + 4 + 0x8000u);
+    EXPECT_EQ(std::string(map.begin(), map.begin() + 5), "CDLv2");
+    const std::uint32_t crc = map[5] | map[6] << 8 | map[7] << 16 | static_cast<std::uint32_t>(map[8]) << 24;
+    char crcText[16];
+    std::snprintf(crcText, sizeof crcText, "%08X", crc);
+    EXPECT_NE(result.out.find(std::string("CRC32: ") + crcText + " "), std::string::npos);
+    // The handshake LDA $2140 / CMP #$AA / BNE at 0B-11, with 8-bit A and 16-bit X; nothing past the code.
+    const std::uint8_t* flags = map.data() + 9;
+    EXPECT_EQ(flags[0x0B], TEVRIN_CODE | TEVRIN_JUMP_TARGET | TEVRIN_FLAG_M);
+    EXPECT_EQ(flags[0x0C], TEVRIN_CODE);
+    EXPECT_EQ(flags[0x10], TEVRIN_CODE | TEVRIN_FLAG_M);
+    EXPECT_EQ(flags[0x7FC0], 0);
+    std::size_t code = 0;
+    for (std::size_t i = 0; i < 0x8000; ++i)
+        code += (flags[i] & TEVRIN_CODE) != 0;
+    EXPECT_NE(result.out.find("(" + std::to_string(code) + " bytes)"), std::string::npos);
+}
+
+// Two inputs of the same name get patches and code maps of their own, and
+// the reports say which is whose.
+TEST_F(TevrinVet, FilesOfTheSameNameDoNotOverwriteEachOther)
+{
+    const Bytes example = readBytes(folder_ / "wait_loops.smc");
+    std::filesystem::create_directories(folder_ / "a");
+    std::filesystem::create_directories(folder_ / "b");
+    write("a/wait_loops.smc", example);
+    Bytes other = example;
+    other[512 + 0x10] = 0xEA; // one loop fewer
+    other[512 + 0x11] = 0xEA;
+    write("b/Wait_Loops.sfc", other);
+    const RunResult text = runVet({"--ips-dir", "out", "--code-map", "out", "a/wait_loops.smc", "b/Wait_Loops.sfc"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("File: a/wait_loops.smc\n"), std::string::npos);
+    const std::size_t second = text.out.find("File: b/Wait_Loops.sfc\n");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(text.out.find("IPS patch: out/wait_loops.ips: 4 entries\n"), std::string::npos);
+    EXPECT_NE(text.out.find("IPS patch: out/Wait_Loops-2.ips: 3 entries\n", second), std::string::npos);
+    EXPECT_NE(text.out.find("Code map: out/Wait_Loops-2.cdl\n", second), std::string::npos);
+    EXPECT_EQ(applyIps(example, readBytes(folder_ / "out" / "wait_loops.ips"))[512 + 0x10], 0xEA);
+    const Bytes patchedOther = applyIps(other, readBytes(folder_ / "out" / "Wait_Loops-2.ips"));
+    EXPECT_EQ(patchedOther[512 + 0x41], 0x42);
+    EXPECT_EQ(patchedOther[512 + 0x17], 0xEA);
+
+    const Json document = Json::parse(runVet({"--json", "--ips-dir", "out", "a/wait_loops.smc", "b/Wait_Loops.sfc"}).out);
+    EXPECT_EQ(document["files"][0]["ips_patch"], "wait_loops.ips");
+    EXPECT_EQ(document["files"][1]["ips_patch"], "Wait_Loops-2.ips");
+    EXPECT_EQ(document["files"][1]["ips_entries"], 3);
+    EXPECT_EQ(document["files"][0]["code_map_file"], nullptr);
+}
+
+// An IPS patch reaches 16 MiB: a kept entry past it is named, counted, and
+// makes the run fail, though the patch holds the others.
+TEST_F(TevrinVet, AnEntryPastWhatAPatchReachesIsNamedAndCounted)
+{
+    Bytes image(0x1100000, 0x00);
+    const Bytes wait = {0xAD, 0x40, 0x21, 0xD0, 0xFB}; // LDA $2140 / BNE back: a loop
+    std::copy(wait.begin(), wait.end(), image.begin() + 0x100);
+    std::copy(wait.begin(), wait.end(), image.begin() + 0x1080000);
+    write("far.sfc", image);
+    const RunResult result = runVet({"--ips-dir", "out", "far.sfc"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("tevrin-vet: far.sfc: 1080003=EAEA, lies beyond the 16 MiB an IPS patch reaches and is "
+                              "left out\n"),
+        std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("tevrin-vet: far.sfc: 1 kept entry is not in its patch\n"), std::string::npos);
+    EXPECT_NE(result.out.find("IPS patch: out/far.ips: 1 entry, 1 left out\n"), std::string::npos);
+    EXPECT_EQ(applyIps(image, readBytes(folder_ / "out" / "far.ips"))[0x103], 0xEA);
+}
+
+// Entries by the hundred thousand: the reports and the patch are written
+// as they come, so memory stays that of a small image (and the report goes
+// to /dev/null here, or the test would hold it).
+TEST_F(TevrinVet, MemoryDoesNotGrowWithTheEntries)
+{
+    const Bytes dense = {0xAD, 0x10, 0x42, 0x10, 0xFB, 0xCD, 0x40, 0x21, 0xD0, 0xFB};
+    Bytes image(512);
+    while (image.size() < 512 + (1u << 20))
+        image.insert(image.end(), dense.begin(), dense.end());
+    write("dense.smc", image);
+    const RunResult small = runVet({"wait_loops.smc"});
+    for (const Args& form : {Args{}, Args{"--json"}}) {
+        Args args = form;
+        args.insert(args.end(), {"--keep", "all", "--ips-dir", "out", "dense.smc"});
+        const RunResult result = runVet(args, Output::Discarded);
+        EXPECT_EQ(result.status, 1) << "past 16 MiB? no: overlapping entries are left out of the patch";
+        // 200,000 entries held as the reports write them would take hundreds of MiB.
+        EXPECT_LT(result.maxResidentKiB, small.maxResidentKiB + 24 * 1024) << (form.empty() ? "text" : "json");
+    }
 }
 
 TEST_F(TevrinVet, AReportThatCannotBeWrittenIsAFailure)

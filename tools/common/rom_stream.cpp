@@ -2,6 +2,7 @@
 #include "tools/common/rom_stream.h"
 
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace tevrin {
@@ -26,6 +27,19 @@ bool RomStream::open(const std::string& path)
 bool RomStream::skipHeader(long headerSize)
 {
     return file_ != nullptr && std::fseek(file_, headerSize, SEEK_SET) == 0;
+}
+
+bool RomStream::readAt(std::uint64_t at, std::uint8_t* out, std::size_t size)
+{
+    if (file_ == nullptr)
+        return false;
+    const auto here = std::ftell(file_);
+    if (here < 0 || at > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
+        std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0)
+        return false;
+    const bool got = std::fread(out, 1, size, file_) == size;
+    std::clearerr(file_);
+    return std::fseek(file_, here, SEEK_SET) == 0 && got;
 }
 
 void RomStream::close()

@@ -32,6 +32,11 @@ public:
     // Moves to the byte after a header of this size (0: the first byte).
     bool skipHeader(long headerSize);
 
+    // Reads `size` bytes from the file offset `at` into `out`, wherever the
+    // stream stands, and leaves it standing there; false when the file does
+    // not hold them all or cannot seek.
+    bool readAt(std::uint64_t at, std::uint8_t* out, std::size_t size);
+
     // The next bytes of the ROM data, valid until the next call; empty at the
     // end of the data, and after a failed read.
     std::span<const std::uint8_t> read();

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "tools/common/rom_stream.h"
@@ -15,7 +17,10 @@ namespace tevrin {
 namespace {
 
 constexpr std::uint32_t kCopierHeaderSize = 512;
-// The internal header lies before this ROM offset: ExHiROM's block ends there.
+// Where the blocks of the internal header lie (ExHiROM, HiROM, LoROM), and
+// the ROM offset they all lie before.
+constexpr std::uint64_t kHeaderBlocks[] = {0x40FFC0, 0xFFC0, 0x7FC0};
+constexpr std::size_t kHeaderBlockSize = 64;
 constexpr std::uint64_t kHeaderEnd = 0x410000;
 
 std::uint32_t headerSizeFor(HeaderChoice choice, std::uint64_t fileSize)
@@ -175,15 +180,21 @@ void vetStreamed(RomStream& stream, std::uint64_t romSize, const VetOptions& opt
 {
     ImageInfo& info = image.info;
     Crc32 crc;
-    // The internal header first, so that the listings can give addresses.
-    std::vector<std::uint8_t> prefix;
-    prefix.reserve(static_cast<std::size_t>(std::min(romSize, kHeaderEnd)));
-    std::span<const std::uint8_t> bytes = stream.read();
-    for (; !bytes.empty() && prefix.size() < kHeaderEnd; bytes = stream.read())
-        prefix.insert(prefix.end(), bytes.begin(), bytes.end());
-    char title[TEVRIN_TITLE_SIZE];
-    info.map = tevrin_read_map(prefix.data(), prefix.size(), title);
+    // The internal header first, so that the listings can give addresses:
+    // its three blocks, read where they lie, in a space as large as the
+    // ROM's first 4 MiB, which the memory of the rest never holds.
+    const std::size_t headerSpan = static_cast<std::size_t>(std::min(romSize, kHeaderEnd));
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> header(
+        static_cast<std::uint8_t*>(std::calloc(headerSpan, 1)), &std::free);
+    char title[TEVRIN_TITLE_SIZE] = {};
+    if (header != nullptr) {
+        for (const std::uint64_t block : kHeaderBlocks)
+            if (block + kHeaderBlockSize <= headerSpan)
+                stream.readAt(info.headerSize + block, header.get() + block, kHeaderBlockSize);
+        info.map = tevrin_read_map(header.get(), headerSpan, title);
+    }
     info.title = title;
+    header.reset();
     info.notTraced = "larger than the 16 MiB the tracer takes";
     image.sections[2].searched = false;
     image.sections[2].notSearched = info.notTraced;
@@ -197,9 +208,7 @@ void vetStreamed(RomStream& stream, std::uint64_t romSize, const VetOptions& opt
         for (int i = 0; i < 2; ++i)
             tevrin_scanner_feed_vetted(scanners[i], data, size, onEntry, &sinks[i]);
     };
-    feed(prefix.data(), prefix.size());
-    std::vector<std::uint8_t>().swap(prefix);
-    for (; !bytes.empty(); bytes = stream.read())
+    for (auto bytes = stream.read(); !bytes.empty(); bytes = stream.read())
         feed(bytes.data(), bytes.size());
     for (int i = 0; i < 2; ++i) {
         image.sections[i].cutShort = tevrin_scanner_finish(scanners[i]) == TEVRIN_BRANCH_CUT_SHORT;

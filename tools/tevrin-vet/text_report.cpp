@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <filesystem>
 #include <string>
 
 #include "tools/common/entry_text.h"
@@ -25,7 +26,13 @@ std::string entries(std::uint64_t count)
     return groupedNumber(count) + (count == 1 ? " entry" : " entries");
 }
 
-std::string fileBlock(const ImageVetting& image)
+// A file written in one of the folders the options name.
+std::string inFolder(const std::string& folder, const std::string& name)
+{
+    return (std::filesystem::path(folder) / name).string();
+}
+
+std::string fileBlock(const ImageVetting& image, const VetOptions& options)
 {
     const ImageInfo& info = image.info;
     std::string out = "File: " + info.path + "\n";
@@ -49,9 +56,9 @@ std::string fileBlock(const ImageVetting& image)
         out += "Code: not traced: " + info.notTraced + "\n";
     }
     if (!info.codeMapName.empty())
-        out += "Code map: " + info.codeMapName + "\n";
+        out += "Code map: " + inFolder(options.codeMapDir, info.codeMapName) + "\n";
     if (!info.patchName.empty()) {
-        out += "IPS patch: " + info.patchName + ": " + entries(image.patch.written);
+        out += "IPS patch: " + inFolder(options.ipsDir, info.patchName) + ": " + entries(image.patch.written);
         if (image.patch.leftOut > 0)
             out += ", " + groupedNumber(image.patch.leftOut) + " left out";
         out += "\n";
@@ -128,7 +135,7 @@ void TextFormat::writeEntry(Spool& out, const EntryView& entry) const
 
 bool writeTextReport(std::FILE* file, ImageVetting& image, const VetOptions& options)
 {
-    const std::string block = fileBlock(image);
+    const std::string block = fileBlock(image, options);
     bool written = std::fwrite(block.data(), 1, block.size(), file) == block.size();
     for (SectionReport& section : image.sections) {
         std::string text = sectionTitle(section);
