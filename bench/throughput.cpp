@@ -5,12 +5,15 @@
 //
 //   build/bench/throughput            random bytes, then a pattern-dense image
 //   build/bench/throughput FOLDER     the ROM data of every image in FOLDER, concatenated
-//                                     and repeated up to 233 MiB
+//                                     and repeated up to 233 MiB; and every image as it is
+//                                     (set TEVRIN_BENCH_VET_BEFORE to another tevrin-vet to
+//                                     time this one against it)
 //
 // Google Benchmark's own flags (--benchmark_repetitions=5, ...) come first.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +38,7 @@
 #include "lib/scan/scan_core.h"
 #include "tests/support/reference_scan.h"
 #include "tests/support/stream_scan.h"
+#include "tevrin.h"
 
 extern char** environ;
 
@@ -79,15 +84,20 @@ Rom patternDenseRom()
     return rom;
 }
 
-Rom folderRom(const std::filesystem::path& folder)
+std::vector<std::filesystem::path> smcFiles(const std::filesystem::path& folder)
 {
     std::vector<std::filesystem::path> images;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.is_regular_file() && entry.path().extension() == ".smc")
             images.push_back(entry.path());
     std::sort(images.begin(), images.end());
+    return images;
+}
+
+Rom folderRom(const std::filesystem::path& folder)
+{
     Rom all;
-    for (const auto& image : images) {
+    for (const auto& image : smcFiles(folder)) {
         std::ifstream in(image, std::ios::binary);
         Rom bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (bytes.size() > 512)
@@ -208,10 +218,83 @@ bool wholeRun(const Image& image)
     return runProgram({TEVRIN_BINARY, "16", "40", image.path.string()});
 }
 
-// tevrin-vet: one read, both scans vetted, CRC-32 and the text report.
-bool wholeVetRun(const Image& image)
+// tevrin-vet: one read, both scans vetted, CRC-32 and the text report (or JSON).
+bool wholeVetRun(const Image& image, bool json = false)
 {
+    if (json)
+        return runProgram({TEVRIN_VET_BINARY, "--json", image.path.string()});
     return runProgram({TEVRIN_VET_BINARY, image.path.string()});
+}
+
+// A program over every image of a folder as it is: each traced and searched
+// for wait loops by tevrin-vet, which the 233 MiB image never is.
+bool runOverFiles(const char* program, const std::vector<std::filesystem::path>& files, bool tevrinRanges)
+{
+    std::vector<std::string> words = {program};
+    if (tevrinRanges)
+        words.insert(words.end(), {"16", "40"});
+    for (const auto& file : files)
+        words.push_back(file.string());
+    return runProgram(words);
+}
+
+void registerFiles(const std::vector<std::filesystem::path>& files)
+{
+    const auto add = [](const std::string& what, std::function<bool()> body, std::function<bool()> yardstick) {
+        benchmark::RegisterBenchmark(("files/" + what).c_str(), [body, yardstick](benchmark::State& state) {
+            double bodyTotal = 0;
+            double yardstickTotal = 0;
+            bool ok = true;
+            for (auto _ : state) {
+                if (yardstick)
+                    yardstickTotal += secondsFor(yardstick, ok);
+                const double seconds = secondsFor(body, ok);
+                bodyTotal += seconds;
+                state.SetIterationTime(seconds);
+            }
+            if (!ok)
+                state.SkipWithError("failed");
+            else if (yardstick)
+                state.counters["x_yardstick"] = bodyTotal / yardstickTotal;
+        })->Unit(benchmark::kMillisecond)->UseManualTime();
+    };
+    // Tracing and the wait-loop finder alone, every image's data in memory.
+    auto roms = std::make_shared<std::vector<Rom>>();
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        Rom bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() > 512)
+            roms->emplace_back(bytes.begin() + 512, bytes.end());
+    }
+    add("trace every image in memory", [roms] {
+        for (const Rom& rom : *roms)
+            tevrin_code_map_free(tevrin_trace(rom.data(), rom.size()));
+        return true;
+    }, {});
+    add("trace and find wait loops in every image in memory", [roms] {
+        std::uint64_t loops = 0;
+        const auto count = [](const tevrin_entry*, const tevrin_vetting*, void* user) {
+            ++*static_cast<std::uint64_t*>(user);
+        };
+        for (const Rom& rom : *roms) {
+            tevrin_code_map* map = tevrin_trace(rom.data(), rom.size());
+            tevrin_find_wait_loops(rom.data(), rom.size(), map, count, &loops);
+            tevrin_code_map_free(map);
+        }
+        benchmark::DoNotOptimize(loops);
+        return true;
+    }, {});
+    const auto tevrin = [files] { return runOverFiles(TEVRIN_BINARY, files, true); };
+    const auto vet = [files] { return runOverFiles(TEVRIN_VET_BINARY, files, false); };
+    add("tevrin on every image", tevrin, {});
+    // x_yardstick here is tevrin-vet's time over tevrin's.
+    add("tevrin-vet on every image against tevrin's", vet, tevrin);
+    // Another tevrin-vet, an earlier build say, to set this one against.
+    if (const char* before = std::getenv("TEVRIN_BENCH_VET_BEFORE")) {
+        const std::string other = before;
+        add("tevrin-vet on every image against " + other, vet,
+            [files, other] { return runOverFiles(other.c_str(), files, false); });
+    }
 }
 
 void registerImage(Image& image)
@@ -231,6 +314,8 @@ void registerImage(Image& image)
     add("tevrin-vet whole run", [&image] { return wholeVetRun(image); });
     // x_yardstick here is tevrin-vet's time over tevrin's.
     add("tevrin-vet whole run against tevrin's", [&image] { return wholeVetRun(image); }, true,
+        [&image] { return wholeRun(image); });
+    add("tevrin-vet --json whole run against tevrin's", [&image] { return wholeVetRun(image, true); }, true,
         [&image] { return wholeRun(image); });
     add("fix pass", [&image] { return filePass(image, ScanKind::Fixes, 16); });
     add("speed-hack pass", [&image] { return filePass(image, ScanKind::SpeedHacks, 40); });
@@ -271,6 +356,7 @@ int main(int argc, char** argv)
             std::cerr << "no ROM images (*.smc larger than 512 bytes) in " << argv[1] << "\n";
             return 1;
         }
+        registerFiles(smcFiles(argv[1]));
     } else {
         images.push_back({"random", randomRom(), {}});
         images.push_back({"dense", patternDenseRom(), {}});

@@ -3,60 +3,6 @@
 
 namespace tevrin::cpu {
 
-std::uint8_t instructionLength(Mode mode, std::uint8_t flags)
-{
-    switch (mode) {
-    case Mode::Implied:
-    case Mode::Accumulator:
-        return 1;
-    case Mode::ImmediateM:
-        return (flags & kFlagM) != 0 ? 2 : 3;
-    case Mode::ImmediateX:
-        return (flags & kFlagX) != 0 ? 2 : 3;
-    case Mode::Immediate8:
-    case Mode::Direct:
-    case Mode::DirectX:
-    case Mode::DirectY:
-    case Mode::DirectIndirect:
-    case Mode::DirectXIndirect:
-    case Mode::DirectIndirectY:
-    case Mode::DirectIndirectLong:
-    case Mode::DirectIndirectLongY:
-    case Mode::StackRelative:
-    case Mode::StackRelativeIndirectY:
-    case Mode::Relative:
-        return 2;
-    case Mode::Absolute:
-    case Mode::AbsoluteX:
-    case Mode::AbsoluteY:
-    case Mode::AbsoluteIndirect:
-    case Mode::AbsoluteXIndirect:
-    case Mode::AbsoluteIndirectLong:
-    case Mode::RelativeLong:
-    case Mode::BlockMove:
-        return 3;
-    case Mode::AbsoluteLong:
-    case Mode::AbsoluteLongX:
-        return 4;
-    }
-    return 1;
-}
-
-bool decode(const std::uint8_t* bytes, std::size_t available, std::uint8_t flags, Instruction& out)
-{
-    if (available == 0)
-        return false;
-    const Opcode& opcode = kOpcodes[bytes[0]];
-    const std::uint8_t length = instructionLength(opcode.mode, flags);
-    if (available < length)
-        return false;
-    std::uint32_t operand = 0;
-    for (std::uint8_t i = length - 1; i >= 1; --i)
-        operand = operand << 8 | bytes[i];
-    out = {bytes[0], opcode.mnemonic, opcode.mode, length, operand};
-    return true;
-}
-
 std::uint8_t flagsAfter(const Instruction& instruction, std::uint8_t flags)
 {
     const std::uint8_t named = static_cast<std::uint8_t>(instruction.operand) & (kFlagM | kFlagX);

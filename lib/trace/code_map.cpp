@@ -32,33 +32,6 @@ constexpr VectorPlace kVectorPlaces[] = {
 };
 static_assert(std::size(kVectorPlaces) == kVectorCount);
 
-// The widths as code/data logs hold them, and the counts.
-void summarize(const CpuState* states, CodeMap& map)
-{
-    for (std::size_t offset = 0; offset < map.size; ++offset) {
-        if ((map.flags[offset] & kCode) != 0)
-            ++map.bytes;
-        map.starts[offset] &= static_cast<std::uint8_t>(~kAddressTried);
-        const CpuState state = states[offset];
-        if (!state.reached())
-            continue;
-        ++map.instructions;
-        std::uint8_t& start = map.starts[offset];
-        start |= kStart;
-        if (state.mKnown())
-            start |= kWidthMKnown;
-        if (state.xKnown())
-            start |= kWidthXKnown;
-        if ((start & kWidthsStopped) != 0)
-            ++map.widthsUnknown;
-        const std::uint8_t widths = state.flags();
-        if (state.mKnown() && (widths & cpu::kFlagM) != 0)
-            map.flags[offset] |= kAccumulator8;
-        if (state.xKnown() && (widths & cpu::kFlagX) != 0)
-            map.flags[offset] |= kIndex8;
-    }
-}
-
 // What the vectors lead to may be random bytes rather than a program. Read
 // as code, random bytes hold a WDM or an STP every 128 instructions, which a
 // program hardly ever runs into; and they almost never store to the
@@ -69,43 +42,10 @@ constexpr std::uint64_t kStopsPerProgram = 512;
 constexpr std::uint64_t kFewStops = 4;
 constexpr std::size_t kFewestRegisters = 3;
 
-// The register a store writes, as an index into $2100-$21FF then $4200-$43FF.
-std::optional<std::size_t> registerStored(const cpu::Instruction& instruction)
-{
-    using cpu::Mnemonic;
-    using cpu::Mode;
-    const bool stores = instruction.mnemonic == Mnemonic::STA || instruction.mnemonic == Mnemonic::STX ||
-        instruction.mnemonic == Mnemonic::STY || instruction.mnemonic == Mnemonic::STZ;
-    const bool absolute = instruction.mode == Mode::Absolute || instruction.mode == Mode::AbsoluteX;
-    const bool systemLong = (instruction.mode == Mode::AbsoluteLong || instruction.mode == Mode::AbsoluteLongX) &&
-        (instruction.operand >> 16 & 0x40) == 0;
-    if (!stores || !(absolute || systemLong))
-        return std::nullopt;
-    const std::uint32_t address = instruction.operand & 0xFFFF;
-    if (address >= 0x2100 && address <= 0x21FF)
-        return address - 0x2100;
-    if (address >= 0x4200 && address <= 0x43FF)
-        return 0x100 + (address - 0x4200);
-    return std::nullopt;
-}
-
-void doubt(const std::uint8_t* rom, CodeMap& map)
+void doubt(CodeMap& map, std::size_t registersStored)
 {
     map.instructionsMet = map.instructions;
-    std::uint64_t written[0x300 / 64] = {};
-    for (std::size_t offset = 0; offset < map.size; ++offset) {
-        if (!map.isStart(offset))
-            continue;
-        if (rom[offset] == 0x42 || rom[offset] == 0xDB)
-            ++map.stopsMet;
-        std::uint8_t widths = 0;
-        cpu::Instruction instruction;
-        if (map.widthsAt(offset, widths) && cpu::decode(rom + offset, map.size - offset, widths, instruction))
-            if (const std::optional<std::size_t> index = registerStored(instruction))
-                written[*index / 64] |= std::uint64_t{1} << (*index % 64);
-    }
-    for (const std::uint64_t word : written)
-        map.registersMet += static_cast<std::size_t>(std::popcount(word));
+    map.registersMet = registersStored;
     const bool stops = map.stopsMet > kFewStops && map.stopsMet * kStopsPerProgram > map.instructionsMet;
     if (!stops && map.registersMet >= kFewestRegisters)
         return;
@@ -150,7 +90,8 @@ bool trace(const std::uint8_t* rom, std::size_t size, CodeMap& out)
     out.size = size;
     out.flags = static_cast<std::uint8_t*>(std::calloc(size, 1));
     out.starts = static_cast<std::uint8_t*>(std::calloc(size, 1));
-    auto* states = static_cast<CpuState*>(std::calloc(size, sizeof(CpuState)));
+    // Not cleared: the tracer reads a state only where it has set kStart.
+    auto* states = static_cast<CpuState*>(std::malloc(size * sizeof(CpuState)));
     static_assert(sizeof(CpuState) == sizeof(std::uint16_t));
     bool done = false;
     if (out.flags != nullptr && out.starts != nullptr && states != nullptr) {
@@ -175,8 +116,7 @@ bool trace(const std::uint8_t* rom, std::size_t size, CodeMap& out)
                 }
                 tracer.run();
             }
-            summarize(states, out);
-            doubt(rom, out);
+            doubt(out, tracer.registersStored());
             done = true;
         }
     }

@@ -39,7 +39,6 @@ inline constexpr std::uint8_t kOverlaps = 0x10;      // it would cover another i
 // The tracer's own marks while it works; none is left after it.
 inline constexpr std::uint8_t kReadAheadStart = 0x20;  // reading ahead, a way leads here
 inline constexpr std::uint8_t kReadAheadInside = 0x40; // reading ahead, inside an instruction read
-inline constexpr std::uint8_t kAddressTried = 0x80;    // a loaded address that leads here was read ahead
 
 struct TracedVector {
     Vector vector;

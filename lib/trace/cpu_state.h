@@ -82,6 +82,11 @@ public:
     {
         return CpuState(static_cast<std::uint16_t>((bits_ & ~(HalfBank | WholeBank)) | (wholeBank ? WholeBank : HalfBank)));
     }
+    // Reached through these banks (HalfBank, WholeBank or both) instead.
+    constexpr CpuState withBanks(std::uint16_t banks) const
+    {
+        return CpuState(static_cast<std::uint16_t>((bits_ & ~(HalfBank | WholeBank)) | banks));
+    }
 
     // On entry to a subroutine: nothing pushed in it yet.
     constexpr CpuState enteringRoutine() const

@@ -91,10 +91,10 @@ void Tracer::followLoadedAddress(std::size_t offset)
             continue;
         const std::uint32_t target = (addressOf(offset, wholeBank) & 0xFF0000) | instruction.operand;
         const std::optional<std::uint32_t> targetOffset = romOffset(map_.map, target, size_);
-        if (!targetOffset || states_[*targetOffset].reached() || map_.isCode(*targetOffset) ||
-            (map_.starts[*targetOffset] & kAddressTried) != 0 || readingLeft_ == 0)
+        if (!targetOffset || stateAt(*targetOffset).reached() || map_.isCode(*targetOffset) ||
+            tried_.contains(*targetOffset) || readingLeft_ == 0)
             continue;
-        map_.starts[*targetOffset] |= kAddressTried;
+        tried_.insert(*targetOffset);
         if (readsAsRoutine(*targetOffset, entry.withBank((target & 0x400000) != 0)))
             reach(target, entry, kSubEntry);
     }
@@ -130,7 +130,7 @@ bool Tracer::readsAsRoutine(std::size_t offset, CpuState state)
             dataLike = true; // into RAM or registers: routines found this way stay in the ROM
             break;
         }
-        if (states_[*at].reached()) {
+        if (stateAt(*at).reached()) {
             ends = true; // it joins code already reached
             continue;
         }
@@ -150,7 +150,7 @@ bool Tracer::readsAsRoutine(std::size_t offset, CpuState state)
         ++readCount;
         bool cuts = false;
         for (std::size_t i = 1; i < instruction.length && !cuts; ++i)
-            cuts = states_[*at + i].reached() || (map_.starts[*at + i] & kReadAheadStart) != 0;
+            cuts = stateAt(*at + i).reached() || (map_.starts[*at + i] & kReadAheadStart) != 0;
         mark(*at, kRead, cuts ? *at : *at + instruction.length);
         if (cuts)
             continue; // this way reads another's instruction wrong: it ends

@@ -25,14 +25,18 @@ public:
     void insert(std::size_t offset);
     void erase(std::size_t offset);
     bool empty() const { return count_ == 0; }
+    bool contains(std::size_t offset) const { return (words_[offset / 64] >> (offset % 64) & 1) != 0; }
 
     // The smallest member at or after `from`, else the smallest of all; the
     // set must not be empty.
     std::size_t nextFrom(std::size_t from) const;
 
+    // The smallest member at or after `from`, else kNone.
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    std::size_t atOrAfter(std::size_t from) const { return findAtOrAfter(0, from); }
+
 private:
     static constexpr std::size_t kMaxLevels = 8; // 64^8 offsets: more than any size_t holds
-    static constexpr std::size_t kNone = ~std::size_t{0};
 
     std::size_t findAtOrAfter(std::size_t level, std::size_t index) const;
 

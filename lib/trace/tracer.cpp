@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lib/trace/tracer.h"
 
+#include <bit>
 #include <cstdlib>
 
 namespace tevrin::trace {
@@ -19,12 +20,28 @@ bool isWholeBank(std::uint32_t bank)
 // A loop the program waits in branches or jumps back by no more than this.
 constexpr std::uint32_t kWaitLoopLength = 8;
 
+// After these the processor goes on with the next instruction, and nowhere else.
+bool runsOn(Mnemonic mnemonic)
+{
+    switch (mnemonic) {
+    case Mnemonic::BPL: case Mnemonic::BMI: case Mnemonic::BVC: case Mnemonic::BVS:
+    case Mnemonic::BCC: case Mnemonic::BCS: case Mnemonic::BNE: case Mnemonic::BEQ:
+    case Mnemonic::BRA: case Mnemonic::BRL: case Mnemonic::JMP: case Mnemonic::JML:
+    case Mnemonic::JSR: case Mnemonic::JSL: case Mnemonic::RTS: case Mnemonic::RTL: case Mnemonic::RTI:
+    case Mnemonic::BRK: case Mnemonic::COP: case Mnemonic::STP: case Mnemonic::WDM:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 bool Tracer::allocate()
 {
     readAhead_ = static_cast<ReadAhead*>(std::malloc(sizeof(ReadAhead)));
-    return readAhead_ != nullptr && waiting_.allocate(size_) && tables_.allocate(size_) && addresses_.allocate(size_);
+    return readAhead_ != nullptr && waiting_.allocate(size_) && tables_.allocate(size_) &&
+        addresses_.allocate(size_) && tried_.allocate(size_) && loops_.allocate(size_);
 }
 
 Tracer::~Tracer()
@@ -39,7 +56,8 @@ void Tracer::run()
         while (!waiting_.empty()) {
             cursor = waiting_.nextFrom(cursor);
             waiting_.erase(cursor);
-            look(cursor);
+            for (std::size_t next = look(cursor); next != kNoNext; next = look(cursor))
+                cursor = next;
         }
         // Tables and loaded addresses last: the code found by then bounds them best.
         if (!tables_.empty()) {
@@ -62,10 +80,8 @@ CpuState Tracer::waitingState() const
     // taken) it waits for the interrupts; else in its waits for a flag.
     std::uint16_t idles = 0;
     std::uint16_t waits = 0;
-    for (std::size_t offset = 0; offset < size_; ++offset) {
+    for (std::size_t offset = loops_.atOrAfter(0); offset != OffsetSet::kNone; offset = loops_.atOrAfter(offset + 1)) {
         const CpuState state = states_[offset];
-        if (!state.reached())
-            continue;
         const Loop loop = loopAt(offset, state);
         if (loop == Loop::Idles)
             idles |= state.bits() & (kM | kX);
@@ -108,11 +124,94 @@ Tracer::Loop Tracer::loopAt(std::size_t offset, CpuState state) const
 void Tracer::reach(std::uint32_t address, CpuState state, std::uint8_t flag)
 {
     const std::optional<std::uint32_t> offset = romOffset(map_.map, address, size_);
-    if (!offset)
-        return;
-    map_.flags[*offset] |= flag;
-    if (states_[*offset].join(state.withBank(isWholeBank(address >> 16))))
+    if (offset && reachOffset(*offset, state.withBank(isWholeBank(address >> 16)), flag))
         waiting_.insert(*offset);
+}
+
+// True when the state adds to what is known of the instruction at `offset`.
+bool Tracer::reachOffset(std::size_t offset, CpuState state, std::uint8_t flag)
+{
+    map_.flags[offset] |= flag;
+    if ((map_.starts[offset] & kStart) == 0) {
+        map_.starts[offset] |= kStart;
+        states_[offset] = state;
+        ++map_.instructions;
+        if (rom_[offset] == 0x42 || rom_[offset] == 0xDB)
+            ++map_.stopsMet;
+        return true;
+    }
+    return states_[offset].join(state);
+}
+
+// The instruction at `offset` runs on to `next`. Where that adds to what is
+// known of it, and nothing waits between the two, it is the one the waiting
+// order takes next: it is looked at at once. Else it waits.
+std::size_t Tracer::reachNext(std::size_t offset, std::size_t next, CpuState state)
+{
+    if (!reachOffset(next, state, 0))
+        return kNoNext;
+    for (std::size_t between = offset + 1; between < next; ++between) {
+        if (waiting_.contains(between)) {
+            waiting_.insert(next);
+            return kNoNext;
+        }
+    }
+    waiting_.erase(next);
+    return next;
+}
+
+// An instruction start, with the widths as code/data logs hold them: set
+// anew each time its state grows, so the last time holds.
+void Tracer::markStart(std::size_t offset, CpuState state)
+{
+    const std::uint16_t bits = state.bits();
+    const bool mKnown = state.mKnown();
+    const bool xKnown = state.xKnown();
+    std::uint8_t& start = map_.starts[offset];
+    start = static_cast<std::uint8_t>((start & ~(kWidthMKnown | kWidthXKnown)) | kStart |
+        (mKnown ? kWidthMKnown : 0) | (xKnown ? kWidthXKnown : 0));
+    std::uint8_t& flags = map_.flags[offset];
+    map_.bytes += (flags & kCode) == 0;
+    flags = static_cast<std::uint8_t>((flags & ~(kAccumulator8 | kIndex8)) | kCode |
+        (mKnown && (bits & CpuState::M8) != 0 ? kAccumulator8 : 0) |
+        (xKnown && (bits & CpuState::X8) != 0 ? kIndex8 : 0));
+}
+
+void Tracer::markCode(std::size_t offset)
+{
+    std::uint8_t& flags = map_.flags[offset];
+    map_.bytes += (flags & kCode) == 0;
+    flags |= kCode;
+}
+
+// A store into one of the console's registers, which every program makes:
+// random bytes read as code hardly do.
+void Tracer::noteStore(const cpu::Instruction& instruction)
+{
+    const bool stores = instruction.mnemonic == Mnemonic::STA || instruction.mnemonic == Mnemonic::STX ||
+        instruction.mnemonic == Mnemonic::STY || instruction.mnemonic == Mnemonic::STZ;
+    const bool absolute = instruction.mode == Mode::Absolute || instruction.mode == Mode::AbsoluteX;
+    const bool systemLong = (instruction.mode == Mode::AbsoluteLong || instruction.mode == Mode::AbsoluteLongX) &&
+        (instruction.operand >> 16 & 0x40) == 0;
+    if (!stores || !(absolute || systemLong))
+        return;
+    const std::uint32_t address = instruction.operand & 0xFFFF;
+    std::size_t index = 0;
+    if (address >= 0x2100 && address <= 0x21FF)
+        index = address - 0x2100;
+    else if (address >= 0x4200 && address <= 0x43FF)
+        index = 0x100 + (address - 0x4200);
+    else
+        return;
+    registersStored_[index / 64] |= std::uint64_t{1} << (index % 64);
+}
+
+std::size_t Tracer::registersStored() const
+{
+    std::size_t count = 0;
+    for (const std::uint64_t word : registersStored_)
+        count += static_cast<std::size_t>(std::popcount(word));
+    return count;
 }
 
 // The instruction at `offset` under the widths of `state`; false where its
@@ -123,31 +222,46 @@ bool Tracer::decodeAt(std::size_t offset, CpuState state, cpu::Instruction& out)
         cpu::decode(rom_ + offset, size_ - offset, state.flags(), out);
 }
 
-void Tracer::look(std::size_t offset)
+// Looks at the instruction at `offset`; returns the next one to look at at
+// once, or kNoNext.
+std::size_t Tracer::look(std::size_t offset)
 {
     const CpuState state = states_[offset];
-    map_.flags[offset] |= kCode;
+    markStart(offset, state);
     cpu::Instruction instruction;
     if (!decodeAt(offset, state, instruction)) {
-        if (!state.lengthKnown(cpu::kOpcodes[rom_[offset]].mode))
+        // A state only grows: a width once unknown here stays so.
+        if (!state.lengthKnown(cpu::kOpcodes[rom_[offset]].mode) && (map_.starts[offset] & kWidthsStopped) == 0) {
             map_.starts[offset] |= kWidthsStopped;
-        return;
+            ++map_.widthsUnknown;
+        }
+        return kNoNext;
     }
+    noteStore(instruction);
     // An instruction that would cover the start of another one the program
     // reaches is read wrong: the path that led here ends (say, the untaken
     // side of a branch the program always takes, decoded under widths that do
     // not fit it).
     for (std::size_t i = 1; i < instruction.length; ++i) {
-        if (states_[offset + i].reached()) {
+        if (stateAt(offset + i).reached()) {
             map_.starts[offset] |= kOverlaps;
-            return;
+            return kNoNext;
         }
     }
     for (std::size_t i = 1; i < instruction.length; ++i)
-        map_.flags[offset + i] |= kCode;
+        markCode(offset + i);
     if (loadsAddress(instruction))
         addresses_.insert(offset);
+    // A branch or jump may close a loop the program waits in: waitingState() reads it again.
+    const bool mayLoop = instruction.mode == Mode::Relative || instruction.mode == Mode::RelativeLong ||
+        (instruction.mnemonic == Mnemonic::JMP && instruction.mode == Mode::Absolute);
+    if (mayLoop)
+        loops_.insert(offset);
     const CpuState after = state.after(instruction);
+    if (runsOn(instruction.mnemonic)) {
+        if (const std::optional<RunsOn> next = runsOnQuickly(offset, instruction.length, state))
+            return next->banks != 0 ? reachNext(offset, next->offset, after.withBanks(next->banks)) : kNoNext;
+    }
     for (const bool wholeBank : {false, true}) {
         if (!state.has(wholeBank ? CpuState::WholeBank : CpuState::HalfBank))
             continue;
@@ -157,6 +271,7 @@ void Tracer::look(std::size_t offset)
         if (next.table)
             tables_.insert(offset);
     }
+    return kNoNext;
 }
 
 Tracer::Successors Tracer::successorsOf(std::uint32_t address, const cpu::Instruction& instruction, CpuState after) const

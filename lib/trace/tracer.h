@@ -42,6 +42,25 @@ public:
     // agree; not known otherwise.
     CpuState waitingState() const;
 
+    // How many of the console's registers ($2100-$21FF, $4200-$43FF) the
+    // instructions reached store to.
+    std::size_t registersStored() const;
+
+    // An instruction that runs on to the next one, at `offset` and `length`
+    // bytes long, reached with `state`: where it runs on to, and through
+    // which banks (CpuState::HalfBank, WholeBank; none: nowhere), where that
+    // follows from the offset alone; nothing where the addresses must be
+    // worked out (past the end of a 32 KiB block or of the image, ExHiROM).
+    struct RunsOn {
+        std::size_t offset;
+        std::uint16_t banks;
+    };
+    std::optional<RunsOn> runsOnQuickly(std::size_t offset, std::size_t length, CpuState state) const;
+    // The same by the plain rule, through the addresses the instruction has
+    // in each bank it is reached through: the reference runsOnQuickly() is
+    // tested against. Up to two places, each with one bank; returns how many.
+    std::size_t runsOnPlainly(std::size_t offset, std::size_t length, CpuState state, RunsOn (&to)[2]) const;
+
 private:
     // Where an instruction leads: up to two places (a branch's target and
     // where it falls through; a callee and where the code goes on after the
@@ -60,8 +79,20 @@ private:
     };
 
     // tracer.cpp: reaching and looking at instructions.
+    static constexpr std::size_t kNoNext = ~std::size_t{0};
     void reach(std::uint32_t address, CpuState state, std::uint8_t flag);
-    void look(std::size_t offset);
+    bool reachOffset(std::size_t offset, CpuState state, std::uint8_t flag);
+    std::size_t reachNext(std::size_t offset, std::size_t next, CpuState state);
+    std::size_t look(std::size_t offset);
+    void markStart(std::size_t offset, CpuState state);
+    // The state an instruction start is reached with; none where it is not.
+    // The states are not cleared beforehand: kStart says which hold one.
+    CpuState stateAt(std::size_t offset) const
+    {
+        return (map_.starts[offset] & kStart) != 0 ? states_[offset] : CpuState();
+    }
+    void markCode(std::size_t offset);
+    void noteStore(const cpu::Instruction& instruction);
     bool decodeAt(std::size_t offset, CpuState state, cpu::Instruction& out) const;
     Successors successorsOf(std::uint32_t address, const cpu::Instruction& instruction, CpuState after) const;
     std::uint32_t addressOf(std::size_t offset, bool wholeBank) const;
@@ -102,10 +133,13 @@ private:
     const std::uint8_t* rom_;
     std::size_t size_;
     CodeMap& map_;
-    CpuState* states_;
+    CpuState* states_; // where kStart is set in the map
     OffsetSet waiting_;   // instructions to look at
     OffsetSet tables_;    // jump tables to follow
     OffsetSet addresses_; // instructions that load an address that may be a routine's
+    OffsetSet tried_;     // where loaded addresses lead that were read ahead from
+    OffsetSet loops_;     // branches and jumps back by a few bytes: where waitingState() looks
+    std::uint64_t registersStored_[0x300 / 64] = {};
     ReadAhead* readAhead_ = nullptr;
     std::size_t readingLeft_ = kReadAheadForAllImages;
 

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "lib/waits/wait_loops.h"
 
-#include <algorithm>
-#include <iterator>
 #include <optional>
 
+#include "lib/waits/marker_branches.h"
 #include "lib/waits/wait_loop.h"
 
 namespace tevrin::waits {
@@ -45,12 +44,44 @@ std::optional<Read> readLoop(const std::uint8_t* rom, std::size_t size, std::uin
     return first;
 }
 
+// The branch at `branch`, when the marker can carry it and it closes a wait loop.
+void examineBranch(const std::uint8_t* rom, std::size_t size, std::size_t branch, const trace::CodeMap* map,
+    WaitLoopSink sink, void* context)
+{
+    std::uint8_t marker[2];
+    const std::uint8_t displacement = rom[branch + 1];
+    // Back to the branch itself or before it: 0xFF would lead into its own displacement.
+    if (displacement == 0xFF || !markerFor(rom[branch], displacement, marker))
+        return;
+    const std::int64_t leadsTo = static_cast<std::int64_t>(branch) + 2 + static_cast<std::int8_t>(displacement);
+    if (leadsTo < 0)
+        return;
+    // A branch byte inside an instruction the program runs is no branch.
+    if (map != nullptr && map->isCode(branch) && !map->isStart(branch))
+        return;
+    const auto target = static_cast<std::uint64_t>(leadsTo);
+    const std::optional<Read> read = readLoop(rom, size, target, branch, map);
+    if (!read)
+        return;
+    const Examination& examination = read->examination;
+    const bool reached = map != nullptr && map->isStart(branch);
+    vet::Vetting vetting = {vet::Verdict::Code, examination.reason, examination.access, examination.access, target,
+        read->flags, reached};
+    if (examination.skippable && reached) {
+        vetting.verdict = vet::Verdict::Loop;
+        vetting.loopOffset = target;
+    } else if (examination.skippable) {
+        vetting.reason = vet::Reason::NotReached;
+    }
+    const WaitLoop loop = {{branch, 2, {marker[0], marker[1]}}, vetting};
+    sink(context, loop);
+}
+
 } // namespace
 
 bool markerFor(std::uint8_t branch, std::uint8_t displacement, std::uint8_t (&bytes)[2])
 {
-    constexpr std::uint8_t kBranches[] = {0x10, 0x30, 0x50, 0x70, 0x80, 0x90, 0xB0, 0xD0, 0xF0};
-    if (std::find(std::begin(kBranches), std::end(kBranches), branch) == std::end(kBranches))
+    if (!isMarkerBranch(branch, displacement))
         return false;
     if (displacement >= 0xF0) {
         bytes[0] = 0x42;
@@ -68,35 +99,15 @@ bool markerFor(std::uint8_t branch, std::uint8_t displacement, std::uint8_t (&by
 void findWaitLoops(const std::uint8_t* rom, std::size_t size, const trace::CodeMap* map, WaitLoopSink sink,
     void* context)
 {
-    for (std::size_t branch = 0; branch + 1 < size; ++branch) {
-        std::uint8_t marker[2];
-        const std::uint8_t displacement = rom[branch + 1];
-        // Back to the branch itself or before it: 0xFF would lead into its own displacement.
-        if (displacement == 0xFF || !markerFor(rom[branch], displacement, marker))
+    std::size_t branch = 0;
+    for (; branch + kBranchesAtOnce < size; branch += kBranchesAtOnce) {
+        if (!anyMarkerBranch(rom + branch))
             continue;
-        const std::int64_t leadsTo = static_cast<std::int64_t>(branch) + 2 + static_cast<std::int8_t>(displacement);
-        if (leadsTo < 0)
-            continue;
-        // A branch byte inside an instruction the program runs is no branch.
-        if (map != nullptr && map->isCode(branch) && !map->isStart(branch))
-            continue;
-        const auto target = static_cast<std::uint64_t>(leadsTo);
-        const std::optional<Read> read = readLoop(rom, size, target, branch, map);
-        if (!read)
-            continue;
-        const Examination& examination = read->examination;
-        const bool reached = map != nullptr && map->isStart(branch);
-        vet::Vetting vetting = {vet::Verdict::Code, examination.reason, examination.access, examination.access, target,
-            read->flags, reached};
-        if (examination.skippable && reached) {
-            vetting.verdict = vet::Verdict::Loop;
-            vetting.loopOffset = target;
-        } else if (examination.skippable) {
-            vetting.reason = vet::Reason::NotReached;
-        }
-        const WaitLoop loop = {{branch, 2, {marker[0], marker[1]}}, vetting};
-        sink(context, loop);
+        for (std::size_t i = 0; i < kBranchesAtOnce; ++i)
+            examineBranch(rom, size, branch + i, map, sink, context);
     }
+    for (; branch + 1 < size; ++branch)
+        examineBranch(rom, size, branch, map, sink, context);
 }
 
 } // namespace tevrin::waits

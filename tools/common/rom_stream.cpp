@@ -20,7 +20,6 @@ bool RomStream::open(const std::string& path)
         return false;
     // Reads go straight into our own buffer; a second one inside the FILE would only copy.
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.resize(kBufferSize);
     return true;
 }
 
@@ -53,6 +52,7 @@ std::span<const std::uint8_t> RomStream::read()
 {
     if (file_ == nullptr || failed_)
         return {};
+    buffer_.resize(kBufferSize);
     const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
     // A failed read ends the data as a failure, even when it delivered some bytes first.
     if (std::ferror(file_)) {
@@ -60,6 +60,15 @@ std::span<const std::uint8_t> RomStream::read()
         return {};
     }
     return {buffer_.data(), got};
+}
+
+std::size_t RomStream::readInto(std::uint8_t* out, std::size_t size)
+{
+    if (file_ == nullptr || failed_)
+        return 0;
+    const std::size_t got = std::fread(out, 1, size, file_);
+    failed_ = std::ferror(file_) != 0;
+    return got;
 }
 
 } // namespace tevrin

@@ -41,6 +41,10 @@ public:
     // end of the data, and after a failed read.
     std::span<const std::uint8_t> read();
 
+    // Reads up to `size` bytes of the ROM data straight into `out`: the count
+    // read, short at the end of the data or after a failed read.
+    std::size_t readInto(std::uint8_t* out, std::size_t size);
+
     // True when the data ended because a read failed, not because it was all read.
     bool failed() const { return failed_; }
 

@@ -131,10 +131,9 @@ void vetInMemory(RomStream& stream, std::uint64_t romSize, const VetOptions& opt
     const EntryFormat& format, ImageVetting& image)
 {
     ImageInfo& info = image.info;
-    std::vector<std::uint8_t> rom;
-    rom.reserve(static_cast<std::size_t>(romSize));
-    for (auto bytes = stream.read(); !bytes.empty(); bytes = stream.read())
-        rom.insert(rom.end(), bytes.begin(), bytes.end());
+    // Read straight into place, without zeroing it first.
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(romSize));
+    const std::span<const std::uint8_t> rom(bytes.get(), stream.readInto(bytes.get(), static_cast<std::size_t>(romSize)));
     if (stream.failed()) {
         image.error = "a read failed";
         return;

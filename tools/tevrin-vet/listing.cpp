@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/tevrin-vet/listing.h"
 
+#include <iterator>
+
 namespace tevrin {
 namespace {
 
@@ -15,27 +17,35 @@ std::uint32_t decodeAddress(tevrin_map map, std::uint64_t offset)
 
 std::string widthsText(std::uint8_t flags)
 {
-    return std::string((flags & TEVRIN_FLAG_M) != 0 ? "M8" : "M16") + ((flags & TEVRIN_FLAG_X) != 0 ? "X8" : "X16");
+    std::string text((flags & TEVRIN_FLAG_M) != 0 ? "M8" : "M16");
+    text += (flags & TEVRIN_FLAG_X) != 0 ? "X8" : "X16";
+    return text;
 }
 
 std::string hexNumber(std::uint64_t value, int digits)
 {
     constexpr char kHexDigits[] = "0123456789ABCDEF";
-    std::string text;
+    char text[16];
+    char* first = std::end(text);
     for (; digits > 0 || value != 0; --digits, value >>= 4)
-        text.insert(text.begin(), kHexDigits[value & 0xF]);
-    return text;
+        *--first = kHexDigits[value & 0xF];
+    return std::string(first, std::end(text));
 }
 
 std::string addressText(std::uint32_t address)
 {
-    return hexNumber(address >> 16 & 0xFF, 2) + ":" + hexNumber(address & 0xFFFF, 4);
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    const char text[] = {kHexDigits[address >> 20 & 0xF], kHexDigits[address >> 16 & 0xF], ':',
+        kHexDigits[address >> 12 & 0xF], kHexDigits[address >> 8 & 0xF], kHexDigits[address >> 4 & 0xF],
+        kHexDigits[address & 0xF]};
+    return std::string(text, sizeof text);
 }
 
 std::string hexBytes(const std::uint8_t* bytes, std::size_t count)
 {
     constexpr char kHexDigits[] = "0123456789ABCDEF";
     std::string text;
+    text.reserve(count * 3);
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0)
             text += ' ';
@@ -70,6 +80,7 @@ std::optional<std::uint32_t> cpuAddress(tevrin_map map, std::uint64_t offset)
 Listing listEntry(const EntryView& entry)
 {
     Listing listing;
+    listing.lines.reserve(8);
     const tevrin_vetting& vetting = entry.vetting;
     const tevrin_map map = entry.image.map;
     const std::uint8_t* code = vetting.code;

@@ -14,13 +14,6 @@ const char* keepName(tevrin_verdict keep)
     return keep == TEVRIN_VERDICT_LOOP ? "loop" : keep == TEVRIN_VERDICT_CODE ? "code and loop" : "all";
 }
 
-std::string padded(std::string text, std::size_t width)
-{
-    if (text.size() < width)
-        text.resize(width, ' ');
-    return text;
-}
-
 std::string entries(std::uint64_t count)
 {
     return groupedNumber(count) + (count == 1 ? " entry" : " entries");
@@ -109,27 +102,46 @@ void TextFormat::writeEntry(Spool& out, const EntryView& entry) const
 {
     const tevrin_vetting& vetting = entry.vetting;
     const tevrin_map map = entry.image.map;
+    // Appended piece by piece into one string: the listing of every entry
+    // passes through here, and the wait loops of a real image are thousands.
+    const auto pad = [](std::string& text, std::size_t from, std::size_t width) {
+        if (text.size() - from < width)
+            text.append(width - (text.size() - from), ' ');
+    };
+    std::string lines;
+    lines.reserve(512);
     char text[kEntryTextSize];
-    formatEntry(entry.entry, text);
-    std::string lines = padded(text, 10) + " " + verdictName(vetting.verdict) + ": " + vetting.reason + "\n";
-    if (entry.image.traced && !vetting.reached)
-        lines += "    not reached from the vectors\n";
-    else if (entry.image.traced)
-        lines += "    reached from the vectors" + (entry.widths ? ", with " + widthsText(*entry.widths) : std::string()) +
-            "\n";
+    lines.append(text, formatEntry(entry.entry, text));
+    pad(lines, 0, 10);
+    lines.append(" ").append(verdictName(vetting.verdict)).append(": ").append(vetting.reason).append("\n");
+    if (entry.image.traced && !vetting.reached) {
+        lines.append("    not reached from the vectors\n");
+    } else if (entry.image.traced) {
+        lines.append("    reached from the vectors");
+        if (entry.widths)
+            lines.append(", with ").append(widthsText(*entry.widths));
+        lines.append("\n");
+    }
     if (entry.inSpeedHacks != nullptr)
-        lines += std::string("    the Speed Hacks scan finds it too: ") +
-            (entry.inSpeedHacks->kept ? "kept there" : "not kept there") + "\n";
+        lines.append("    the Speed Hacks scan finds it too: ")
+            .append(entry.inSpeedHacks->kept ? "kept there" : "not kept there")
+            .append("\n");
     const Listing listing = listEntry(entry);
     for (const ListingLine& line : listing.lines) {
-        lines += "    " + hexNumber(line.offset, 6) + "  ";
+        lines.append("    ").append(hexNumber(line.offset, 6)).append("  ");
         if (line.address)
-            lines += addressText(*line.address) + "  ";
-        lines += padded(line.bytes, 12) + line.text + "\n";
+            lines.append(addressText(*line.address)).append("  ");
+        const std::size_t bytesAt = lines.size();
+        lines.append(line.bytes);
+        pad(lines, bytesAt, 12);
+        lines.append(line.text).append("\n");
     }
     // Under the bytes of the branch, whether the lines show addresses or not.
-    lines += "    patched " + std::string(map == TEVRIN_MAP_UNKNOWN ? "" : "         ") +
-        padded(listing.patchBytes, 12) + listing.patchText + "\n";
+    lines.append("    patched ").append(map == TEVRIN_MAP_UNKNOWN ? "" : "         ");
+    const std::size_t bytesAt = lines.size();
+    lines.append(listing.patchBytes);
+    pad(lines, bytesAt, 12);
+    lines.append(listing.patchText).append("\n");
     out.append(lines);
 }
 
