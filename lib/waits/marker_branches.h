@@ -5,8 +5,8 @@
 // The finder's fast path. A branch the marker may carry is one of the nine
 // branch opcodes followed by a displacement of 0xE0-0xFE (back 2-32 bytes
 // from the displacement; 0xFF leads into itself): a few in a thousand bytes
-// of a real image. The finder examines sixteen places at a time only when
-// one of them may hold such a branch.
+// of a real image. The finder takes sixteen places at a time and examines
+// only those.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,17 +15,17 @@ namespace tevrin::waits {
 
 inline constexpr std::size_t kBranchesAtOnce = 16;
 
-// Whether one of the kBranchesAtOnce places from `bytes` holds a branch
-// opcode followed by a displacement of 0xE0-0xFE; reads one byte more.
-// Never false where one does (the plain rule: isMarkerBranch at each place).
-bool anyMarkerBranch(const std::uint8_t* bytes);
-
 inline bool isMarkerBranch(std::uint8_t opcode, std::uint8_t displacement)
 {
     // BPL BMI BVC BVS BCC BCS BNE BEQ are xxx10000; BRA is 0x80.
     const bool isBranch = (opcode & 0x1F) == 0x10 || opcode == 0x80;
     return isBranch && displacement >= 0xE0 && displacement != 0xFF;
 }
+
+// The kBranchesAtOnce places from `bytes` (it reads one byte more) that hold
+// a branch the marker may carry, as bits: bit i for bytes + i. The plain
+// rule is isMarkerBranch at each place.
+std::uint32_t markerBranches(const std::uint8_t* bytes);
 
 } // namespace tevrin::waits
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lib/waits/wait_loops.h"
 
+#include <bit>
 #include <optional>
 
 #include "lib/waits/marker_branches.h"
@@ -100,12 +101,9 @@ void findWaitLoops(const std::uint8_t* rom, std::size_t size, const trace::CodeM
     void* context)
 {
     std::size_t branch = 0;
-    for (; branch + kBranchesAtOnce < size; branch += kBranchesAtOnce) {
-        if (!anyMarkerBranch(rom + branch))
-            continue;
-        for (std::size_t i = 0; i < kBranchesAtOnce; ++i)
-            examineBranch(rom, size, branch + i, map, sink, context);
-    }
+    for (; branch + kBranchesAtOnce < size; branch += kBranchesAtOnce)
+        for (std::uint32_t found = markerBranches(rom + branch); found != 0; found &= found - 1)
+            examineBranch(rom, size, branch + static_cast<std::size_t>(std::countr_zero(found)), map, sink, context);
     for (; branch + 1 < size; ++branch)
         examineBranch(rom, size, branch, map, sink, context);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The finder's sixteen-at-a-time filter against the plain rule, place by place.
+// The places the finder examines, sixteen at a time, against the plain rule.
 
 #include <cstdint>
 #include <random>
@@ -10,19 +10,20 @@
 
 namespace {
 
-using tevrin::waits::anyMarkerBranch;
 using tevrin::waits::isMarkerBranch;
 using tevrin::waits::kBranchesAtOnce;
+using tevrin::waits::markerBranches;
 
-bool anyByTheRule(const std::uint8_t* bytes)
+std::uint32_t byTheRule(const std::uint8_t* bytes)
 {
+    std::uint32_t found = 0;
     for (std::size_t i = 0; i < kBranchesAtOnce; ++i)
         if (isMarkerBranch(bytes[i], bytes[i + 1]))
-            return true;
-    return false;
+            found |= std::uint32_t{1} << i;
+    return found;
 }
 
-TEST(MarkerBranches, TheFilterFollowsTheRuleForEveryPairAtEveryPlace)
+TEST(MarkerBranches, TheFastPathFollowsTheRuleForEveryPairAtEveryPlace)
 {
     for (std::size_t place = 0; place < kBranchesAtOnce; ++place) {
         for (int opcode = 0; opcode < 256; ++opcode) {
@@ -30,7 +31,7 @@ TEST(MarkerBranches, TheFilterFollowsTheRuleForEveryPairAtEveryPlace)
                 std::uint8_t bytes[kBranchesAtOnce + 1] = {};
                 bytes[place] = static_cast<std::uint8_t>(opcode);
                 bytes[place + 1] = static_cast<std::uint8_t>(displacement);
-                ASSERT_EQ(anyMarkerBranch(bytes), anyByTheRule(bytes))
+                ASSERT_EQ(markerBranches(bytes), byTheRule(bytes))
                     << "opcode " << opcode << ", displacement " << displacement << " at " << place;
             }
         }
@@ -39,7 +40,7 @@ TEST(MarkerBranches, TheFilterFollowsTheRuleForEveryPairAtEveryPlace)
 
 // Bytes that are branches and displacements at once, side by side: nothing
 // from one place may leak into the next.
-TEST(MarkerBranches, TheFilterFollowsTheRuleOnBytesMadeOfBranchesAndDisplacements)
+TEST(MarkerBranches, TheFastPathFollowsTheRuleOnBytesMadeOfBranchesAndDisplacements)
 {
     constexpr std::uint8_t kMix[] = {0x10, 0x80, 0xD0, 0xF0, 0xE0, 0xEF, 0xFE, 0xFF, 0x00, 0x7F, 0x90, 0xDF};
     std::mt19937 random(7);
@@ -48,7 +49,7 @@ TEST(MarkerBranches, TheFilterFollowsTheRuleOnBytesMadeOfBranchesAndDisplacement
         std::uint8_t bytes[kBranchesAtOnce + 1];
         for (std::uint8_t& byte : bytes)
             byte = kMix[pick(random)];
-        ASSERT_EQ(anyMarkerBranch(bytes), anyByTheRule(bytes)) << "round " << round;
+        ASSERT_EQ(markerBranches(bytes), byTheRule(bytes)) << "round " << round;
     }
 }
 

@@ -132,7 +132,7 @@ void vetInMemory(RomStream& stream, std::uint64_t romSize, const VetOptions& opt
 {
     ImageInfo& info = image.info;
     // Read straight into place, without zeroing it first.
-    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(romSize));
+    const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[static_cast<std::size_t>(romSize)]);
     const std::span<const std::uint8_t> rom(bytes.get(), stream.readInto(bytes.get(), static_cast<std::size_t>(romSize)));
     if (stream.failed()) {
         image.error = "a read failed";
