@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
-# Makes one self-contained page: the tags in PAGE that load page.css, the
-# module and page.js are replaced by their contents, so that the page needs no
-# other file and makes no request. Run as:
-#   cmake -DPAGE=page.html -DSTYLE=page.css -DSCRIPT=page.js -DMODULE=tevrin_module.js -DOUTPUT=tevrin.html -P inline_page.cmake
+# Makes one self-contained page: the tags in PAGE that load page.css and
+# page.js are replaced by their contents, and the worker's script (the module,
+# then page_worker.js) is put in as text that the page turns into a worker, so
+# that the page needs no other file and makes no request. Run as:
+#   cmake -DPAGE=page.html -DSTYLE=page.css -DSCRIPT=page.js -DMODULE=tevrin_module.js
+#     -DWORKER=page_worker.js -DOUTPUT=tevrin.html -P inline_page.cmake
 
-foreach(input PAGE STYLE SCRIPT MODULE OUTPUT)
+foreach(input PAGE STYLE SCRIPT MODULE WORKER OUTPUT)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "inline_page.cmake needs -D${input}=...")
   endif()
@@ -14,13 +16,17 @@ file(READ ${PAGE} page)
 file(READ ${STYLE} style)
 file(READ ${SCRIPT} script)
 file(READ ${MODULE} module)
+file(READ ${WORKER} worker)
 
-# Inside <script> and <style> the text ends at the first "</": none may come early.
-foreach(part style script module)
-  string(FIND "${${part}}" "</" early_end)
-  if(NOT early_end EQUAL -1)
-    message(FATAL_ERROR "the ${part} text holds \"</\" at ${early_end}, which would end its element early")
-  endif()
+# Inside <script> and <style> the text ends at the first "</", and "<!--"
+# changes how the rest is read: neither may come.
+foreach(part style script module worker)
+  foreach(marker "</" "<!--")
+    string(FIND "${${part}}" "${marker}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "the ${part} text holds \"${marker}\" at ${at}, which would change where its element ends")
+    endif()
+  endforeach()
 endforeach()
 
 function(replace_tag tag content)
@@ -33,7 +39,8 @@ function(replace_tag tag content)
 endfunction()
 
 replace_tag("<link rel=\"stylesheet\" href=\"page.css\">" "<style>\n${style}</style>")
-replace_tag("<script src=\"tevrin_module.js\"></script>" "<script>\n${module}</script>")
+replace_tag("<script type=\"text/x-tevrin-worker\" id=\"worker-source\"></script>"
+  "<script type=\"text/x-tevrin-worker\" id=\"worker-source\">\n${module}\n;\n${worker}</script>")
 replace_tag("<script src=\"page.js\"></script>" "<script>\n${script}</script>")
 
 file(WRITE ${OUTPUT} "${page}")

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The page runs tevrin and tevrin-vet, compiled to WebAssembly, on the files
-// the user gives it, and shows what they print. Everything it shows of an
-// image comes from tevrin-vet's JSON; the report is tevrin's own output.
+// The page hands the files the user gives it to a worker that runs tevrin and
+// tevrin-vet, compiled to WebAssembly, and shows what they print. Everything
+// it shows of an image comes from tevrin-vet's JSON; the report is tevrin's
+// own output. The page's thread only reads files and builds the page, so it
+// answers while a run goes on, and Stop ends the worker.
 'use strict';
 
 (function () {
-  const IMAGE_EXTENSIONS = ['.smc', '.sfc', '.swc', '.fig'];
-  const ROM_FOLDER = '/roms';
-  const IPS_FOLDER = '/ips';
-  const OUTPUT_FILE = '/command-output';
-  const ERROR_FILE = '/command-errors';
-  const SECTION_TITLES = { fixes: 'Fixes', speed_hacks: 'Speed Hacks' };
-  const VERDICTS = ['loop', 'code', 'data'];
+  // What a section shows; the JSON, the keep line and the IPS patch hold all.
+  const SHOWN_ENTRIES = 2000;
   const ENTRIES_PER_LIST = 100;
+  const SHOWN_KEEP_CHARACTERS = 20000;
+  const SHOWN_REPORT_CHARACTERS = 200000;
+  const SECTION_TITLES = { fixes: 'Fixes', speed_hacks: 'Speed Hacks', wait_loops: 'Wait loops found by decoding' };
+  const VERDICTS = ['loop', 'code', 'data'];
+  const STEPS = { reading: 'Reading', unpacking: 'Unpacking', vetting: 'tevrin-vet: vetting', reporting: 'tevrin: scanning' };
+  const STEP_NAMES = { unpacking: 'unpacking it', vetting: 'in tevrin-vet', reporting: 'in tevrin' };
 
   const fileInput = document.getElementById('rom-files');
   const dropZone = document.getElementById('drop-zone');
@@ -20,24 +23,29 @@
   const hackRangeInput = document.getElementById('hack-range');
   const headerSelect = document.getElementById('header');
   const statusLine = document.getElementById('status');
+  const progressBar = document.getElementById('progress');
+  const stopButton = document.getElementById('stop');
   const resultsSection = document.getElementById('results');
   const problemsBox = document.getElementById('problems');
   const imagesBox = document.getElementById('images');
   const jsonDownload = document.getElementById('json-download');
   const reportSection = document.getElementById('report-section');
   const reportBox = document.getElementById('report');
+  const reportDownload = document.getElementById('report-download');
   const reportMessages = document.getElementById('report-messages');
 
-  let tevrin = null;
-  // What the last choice of files gave, in the order chosen: each either
-  // { name } (in ROM_FOLDER under that name) or { shownName, problem }.
+  let workerUrl = null;
+  // The worker: { worker, ready (a promise of it), job (what it is asked), running, lastFile }.
+  let helper = null;
+  // The files of the last choice, read again for every run.
   let chosen = null;
-  let readingFiles = false;
-  let choiceToken = 0;
-  let runToken = 0;
+  let runId = 0;
   let runsFinished = 0;
   let lastRunSettings = null;
   let objectUrls = [];
+  // The whole of each text shown cut short, by the id of its element, for the copy buttons.
+  const fullTexts = new Map();
+  let keepLineCount = 0;
 
   function setState(state) {
     document.body.dataset.state = state;
@@ -62,11 +70,20 @@
     return made;
   }
 
-  function plural(count, one, many) {
-    return count + ' ' + (count === 1 ? one : many);
+  // 1234567 -> "1,234,567", as tevrin-vet's text report writes counts.
+  function grouped(count) {
+    return String(count).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   }
 
-  // Lets the browser paint the status before a long synchronous run; the
+  function plural(count, one, many) {
+    return grouped(count) + ' ' + (count === 1 ? one : many);
+  }
+
+  function errorText(error) {
+    return error && error.message ? error.message : String(error);
+  }
+
+  // Lets the browser paint the status before building a large result; the
   // timer alone answers when frames do not come (a hidden tab).
   function letThePagePaint() {
     return new Promise(function (resolve) {
@@ -75,189 +92,87 @@
     });
   }
 
-  // ---- Running the commands in the module ----
+  // ---- The worker ----
 
-  function allocateText(text) {
-    const size = tevrin.lengthBytesUTF8(text) + 1;
-    const pointer = tevrin._malloc(size);
-    tevrin.stringToUTF8(text, pointer, size);
-    return pointer;
+  // The worker's script is the module's and the worker's text inside this
+  // page, made once into a blob: URL (the page's policy allows such workers).
+  function workerScriptUrl() {
+    if (!workerUrl) {
+      const source = document.getElementById('worker-source').textContent;
+      workerUrl = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    }
+    return workerUrl;
   }
 
-  // Runs one command with these arguments (argv[0] included) and gives its
-  // exit status and its standard output and error, byte for byte.
-  function runCommand(entryPoint, argv) {
-    const pointers = argv.map(allocateText);
-    const argvPointer = tevrin._malloc(4 * (argv.length + 1));
-    pointers.forEach(function (pointer, i) { tevrin.HEAPU32[(argvPointer >> 2) + i] = pointer; });
-    tevrin.HEAPU32[(argvPointer >> 2) + argv.length] = 0;
-    const outPath = allocateText(OUTPUT_FILE);
-    const errPath = allocateText(ERROR_FILE);
-    let status;
+  // A worker whose module has started; a new one after a failure or a stop.
+  function readyWorker() {
+    if (helper) return helper.ready;
+    let worker;
     try {
-      status = entryPoint(argv.length, argvPointer, outPath, errPath);
-    } finally {
-      [argvPointer, outPath, errPath].concat(pointers).forEach(function (pointer) { tevrin._free(pointer); });
-    }
-    return {
-      status: status,
-      output: tevrin.FS.readFile(OUTPUT_FILE),
-      errors: tevrin.FS.readFile(ERROR_FILE, { encoding: 'utf8' }),
-    };
-  }
-
-  function ipsFileName(name) {
-    const pointer = allocateText(name);
-    try {
-      return tevrin.UTF8ToString(tevrin._page_ips_file_name(pointer));
-    } finally {
-      tevrin._free(pointer);
-    }
-  }
-
-  function crc32(bytes) {
-    const pointer = tevrin._malloc(Math.max(bytes.length, 1));
-    try {
-      tevrin.HEAPU8.set(bytes, pointer);
-      return tevrin._page_crc32(pointer, bytes.length) >>> 0;
-    } finally {
-      tevrin._free(pointer);
-    }
-  }
-
-  function emptyFolder(folder) {
-    const fs = tevrin.FS;
-    if (!fs.analyzePath(folder).exists) {
-      fs.mkdir(folder);
-      return;
-    }
-    for (const name of fs.readdir(folder)) {
-      if (name !== '.' && name !== '..') fs.unlink(folder + '/' + name);
-    }
-  }
-
-  // ---- Reading the chosen files ----
-
-  function isImageName(name) {
-    const lower = name.toLowerCase();
-    return IMAGE_EXTENSIONS.some(function (extension) { return lower.endsWith(extension); });
-  }
-
-  function baseName(path) {
-    return path.split(/[\\/]/).pop();
-  }
-
-  async function inflateRaw(bytes) {
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
-  }
-
-  // The first image in the archive's central directory, checked against the
-  // size and CRC-32 the archive records; null when it holds none.
-  async function imageFromZip(bytes) {
-    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    const endRecordSize = 22;
-    let end = -1;
-    for (let at = bytes.length - endRecordSize; at >= 0 && at >= bytes.length - endRecordSize - 0xFFFF; at--) {
-      if (view.getUint32(at, true) === 0x06054b50) {
-        end = at;
-        break;
-      }
-    }
-    if (end < 0) throw new Error('it is not a zip archive');
-    const entryCount = view.getUint16(end + 10, true);
-    let at = view.getUint32(end + 16, true);
-    if (at === 0xFFFFFFFF || entryCount === 0xFFFF) throw new Error('zip64 archives are not supported');
-    const names = new TextDecoder();
-    for (let i = 0; i < entryCount; i++) {
-      if (at + 46 > bytes.length || view.getUint32(at, true) !== 0x02014b50) throw new Error('its directory is damaged');
-      const flags = view.getUint16(at + 8, true);
-      const method = view.getUint16(at + 10, true);
-      const expectedCrc = view.getUint32(at + 16, true);
-      const packedSize = view.getUint32(at + 20, true);
-      const size = view.getUint32(at + 24, true);
-      const nameLength = view.getUint16(at + 28, true);
-      const extraLength = view.getUint16(at + 30, true);
-      const commentLength = view.getUint16(at + 32, true);
-      const localHeader = view.getUint32(at + 42, true);
-      const name = names.decode(bytes.subarray(at + 46, at + 46 + nameLength));
-      at += 46 + nameLength + extraLength + commentLength;
-      if (name.endsWith('/') || !isImageName(name)) continue;
-
-      if (flags & 1) throw new Error(name + ' is encrypted');
-      if (localHeader + 30 > bytes.length || view.getUint32(localHeader, true) !== 0x04034b50) {
-        throw new Error('the entry of ' + name + ' is damaged');
-      }
-      const dataStart = localHeader + 30 + view.getUint16(localHeader + 26, true) + view.getUint16(localHeader + 28, true);
-      if (dataStart + packedSize > bytes.length) throw new Error(name + ' is cut short');
-      const packed = bytes.subarray(dataStart, dataStart + packedSize);
-      let image;
-      if (method === 0) image = packed.slice();
-      else if (method === 8) image = await inflateRaw(packed);
-      else throw new Error(name + ' is packed with a method other than store or deflate (' + method + ')');
-      if (image.length !== size || crc32(image) !== expectedCrc) throw new Error(name + ' is damaged: its size or CRC-32 is not what the archive records');
-      return { name: name, bytes: image };
-    }
-    return null;
-  }
-
-  // Gives { shownName, bytes } or { shownName, problem } for one chosen file.
-  async function readChosenFile(file) {
-    let bytes;
-    try {
-      bytes = new Uint8Array(await file.arrayBuffer());
+      worker = new Worker(workerScriptUrl());
     } catch (error) {
-      return { shownName: file.name, problem: 'could not be read: ' + (error && error.message ? error.message : String(error)) };
+      return Promise.reject(error);
     }
-    if (!file.name.toLowerCase().endsWith('.zip')) return { shownName: file.name, bytes: bytes };
-    try {
-      const image = await imageFromZip(bytes);
-      if (!image) return { shownName: file.name, problem: 'holds no .smc, .sfc, .swc or .fig image' };
-      return { shownName: baseName(image.name), bytes: image.bytes, archive: file.name };
-    } catch (error) {
-      return { shownName: file.name, problem: 'could not be read as a zip archive: ' + error.message };
-    }
-  }
-
-  // Two files of one name would overwrite each other, and two of one stem
-  // (game.smc, game.sfc) would share a patch: later ones become
-  // "NAME (2).EXT" and so on. A name of its own follows from a patch of its own.
-  function uniqueName(name, takenPatches) {
-    const dot = name.lastIndexOf('.');
-    const stem = dot > 0 ? name.slice(0, dot) : name;
-    const extension = dot > 0 ? name.slice(dot) : '';
-    let candidate = name === '' || name === '.' || name === '..' ? 'image' + extension : name;
-    for (let copy = 2; takenPatches.has(ipsFileName(candidate)); copy++) {
-      candidate = stem + ' (' + copy + ')' + extension;
-    }
-    takenPatches.add(ipsFileName(candidate));
-    return candidate;
-  }
-
-  async function chooseFiles(files) {
-    const token = ++choiceToken;
-    readingFiles = true;
-    setState('working');
-    say('Reading ' + plural(files.length, 'file', 'files') + '…');
-    const read = [];
-    for (const file of files) {
-      const item = await readChosenFile(file);
-      if (token !== choiceToken) return;
-      read.push(item);
-    }
-    emptyFolder(ROM_FOLDER);
-    const takenPatches = new Set();
-    chosen = read.map(function (item) {
-      if (item.problem) return item;
-      const name = uniqueName(item.shownName, takenPatches);
-      tevrin.FS.writeFile(ROM_FOLDER + '/' + name, item.bytes);
-      return { name: name, archive: item.archive };
+    const made = { worker: worker, job: null, running: false, lastFile: null };
+    made.ready = new Promise(function (resolve, reject) {
+      made.job = { resolve: function () { resolve(made); }, reject: reject, onProgress: null };
     });
-    readingFiles = false;
-    await runAll();
+    made.worker.onmessage = function (event) { fromWorker(made, event.data); };
+    made.worker.onerror = function (event) {
+      event.preventDefault();
+      failJob(made, { file: made.lastFile, message: 'the worker failed: ' + (event.message || 'an error it did not describe') });
+    };
+    made.worker.onmessageerror = function () {
+      failJob(made, { file: made.lastFile, message: 'a message from the worker could not be read' });
+    };
+    helper = made;
+    made.ready.catch(function () { if (helper === made) endWorker(); });
+    return made.ready;
   }
 
-  // ---- Running both commands and showing what they print ----
+  function fromWorker(made, message) {
+    if (message.type === 'progress') {
+      made.lastFile = message.file;
+      if (made.job && made.job.onProgress) made.job.onProgress(message);
+    } else if (message.type === 'failed') {
+      failJob(made, message);
+    } else if (made.job) {
+      const job = made.job;
+      made.job = null;
+      made.running = false;
+      job.resolve(message);
+    }
+  }
+
+  function failJob(made, message) {
+    const job = made.job;
+    made.job = null;
+    if (!job) return;
+    const error = new Error(message.message);
+    error.file = message.file;
+    error.files = message.files || [];
+    error.step = message.step;
+    job.reject(error);
+  }
+
+  // Ends the worker and whatever it was doing; the next run makes a new one.
+  function endWorker() {
+    if (!helper) return;
+    const ended = helper;
+    helper = null;
+    ended.worker.terminate();
+    failJob(ended, { message: 'the worker was ended' });
+  }
+
+  function ask(made, message, transfer, onProgress) {
+    return new Promise(function (resolve, reject) {
+      made.job = { resolve: resolve, reject: reject, onProgress: onProgress };
+      made.running = true;
+      made.worker.postMessage(message, transfer);
+    });
+  }
+
+  // ---- Running ----
 
   function settingsKey() {
     return [fixRangeInput.value.trim(), hackRangeInput.value.trim(), headerSelect.value].join(' ');
@@ -269,9 +184,120 @@
     return null;
   }
 
+  function showProgress(step, file, index, count, written) {
+    document.body.dataset.step = step;
+    let text = STEPS[step] + (file ? ' ' + file : '');
+    if (typeof index === 'number' && count) {
+      text += ' (' + grouped(index + 1) + ' of ' + grouped(count) + ')';
+      progressBar.max = count;
+      progressBar.value = index;
+    }
+    if (written) text += ', ' + grouped(Math.round(written / 1e6)) + ' MB of results so far';
+    say(text + '…');
+  }
+
+  // Every file of the choice as { name, bytes } or { name, problem }; the bytes
+  // go to the worker. The read of one file failing does not stop the others.
+  async function readInputs(run) {
+    const inputs = [];
+    const transfer = [];
+    for (let i = 0; i < chosen.length; i++) {
+      const file = chosen[i];
+      showProgress('reading', file.name, i, chosen.length);
+      try {
+        const bytes = await file.arrayBuffer();
+        inputs.push({ name: file.name, bytes: bytes });
+        transfer.push(bytes);
+      } catch (error) {
+        inputs.push({ name: file.name, problem: 'could not be read: ' + errorText(error) });
+      }
+      if (run !== runId) return null;
+    }
+    return { inputs: inputs, transfer: transfer };
+  }
+
+  function startRun() {
+    // A run under way is of no use any more: its worker goes with it.
+    if (helper && helper.running) endWorker();
+    forgetResults();
+    lastRunSettings = settingsKey();
+    setState('working');
+    stopButton.hidden = false;
+    progressBar.hidden = false;
+    progressBar.removeAttribute('value');
+    return ++runId;
+  }
+
+  function finishRun(state, message) {
+    say(message);
+    stopButton.hidden = true;
+    progressBar.hidden = true;
+    delete document.body.dataset.step;
+    runsFinished++;
+    document.body.dataset.runs = String(runsFinished);
+    setState(state);
+  }
+
+  async function runAll() {
+    if (!chosen) return;
+    const run = startRun();
+    // A test hook (see README.md): a failure for the worker to stage in this run.
+    const fault = document.body.dataset.testFault || null;
+    delete document.body.dataset.testFault;
+    const started = performance.now();
+    try {
+      const problem = settingsProblem();
+      if (problem) return finishRun('error', problem);
+      const read = await readInputs(run);
+      if (run !== runId) return;
+      say('Handing the files to the worker…');
+      const made = await readyWorker();
+      if (run !== runId) return;
+      const settings = { fix: fixRangeInput.value.trim(), hack: hackRangeInput.value.trim(), header: headerSelect.value };
+      const result = await ask(made, { type: 'run', inputs: read.inputs, settings: settings, shownEntries: SHOWN_ENTRIES, fault: fault },
+        read.transfer, function (message) {
+          if (run === runId) showProgress(message.step, message.file, message.index, message.count, message.written);
+        });
+      if (run !== runId) return;
+      say('Showing the results…');
+      await letThePagePaint();
+      if (run !== runId) return;
+      const outcome = showResults(result, (performance.now() - started) / 1000);
+      finishRun(outcome.state, outcome.message);
+    } catch (error) {
+      if (run !== runId) return;
+      endWorker();
+      showFailure(error);
+    }
+  }
+
+  // A failure of the worker or of the page ends the run: it says on which
+  // file (or, before any, on which files) and what happened.
+  function showFailure(error) {
+    forgetResults();
+    resultsSection.hidden = false;
+    const files = error.files || [];
+    const where = error.file || (files.length > 3 ? files.slice(0, 3).join(', ') + ' and ' + plural(files.length - 3, 'other', 'others') : files.join(', '));
+    const step = STEP_NAMES[error.step] ? ' (' + STEP_NAMES[error.step] + ')' : '';
+    showProblem(where || 'The run', 'failed' + step + ': ' + errorText(error));
+    finishRun('error', 'Failed' + (where ? ' on ' + where : '') + step + ': ' + errorText(error) + '. Drop or choose files to try again.');
+  }
+
+  function stopRun() {
+    if (document.body.dataset.state !== 'working') return;
+    runId++;
+    endWorker();
+    // Enter in a setting runs the same files again.
+    lastRunSettings = null;
+    finishRun('stopped', 'Stopped. Drop or choose files, or press Enter in a setting, to run again.');
+  }
+
+  // ---- Showing what the commands printed and wrote ----
+
   function forgetResults() {
     for (const url of objectUrls) URL.revokeObjectURL(url);
     objectUrls = [];
+    fullTexts.clear();
     problemsBox.replaceChildren();
     imagesBox.replaceChildren();
     reportBox.textContent = '';
@@ -280,58 +306,10 @@
     reportSection.hidden = true;
   }
 
-  function downloadUrl(bytes, type) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: type }));
+  function downloadUrl(blob) {
+    const url = URL.createObjectURL(blob);
     objectUrls.push(url);
     return url;
-  }
-
-  function finishRun(message) {
-    say(message);
-    runsFinished++;
-    document.body.dataset.runs = String(runsFinished);
-    setState('done');
-  }
-
-  async function runAll() {
-    if (!chosen || readingFiles) return;
-    const token = ++runToken;
-    lastRunSettings = settingsKey();
-    setState('working');
-    say('Working…');
-    await letThePagePaint();
-    if (token !== runToken) return;
-    forgetResults();
-
-    const problem = settingsProblem();
-    if (problem) {
-      finishRun(problem);
-      return;
-    }
-    const fixRange = fixRangeInput.value.trim();
-    const hackRange = hackRangeInput.value.trim();
-    const names = chosen.filter(function (item) { return !item.problem; }).map(function (item) { return item.name; });
-    const started = performance.now();
-
-    let vetted = null;
-    let vetRun = null;
-    let report = null;
-    if (names.length > 0) {
-      emptyFolder(IPS_FOLDER);
-      vetRun = runCommand(tevrin._page_run_vet, ['tevrin-vet', '--json', '--fix-range', fixRange, '--hack-range', hackRange,
-        '--header', headerSelect.value, '--ips-dir', IPS_FOLDER, '--'].concat(names));
-      if (vetRun.output.length > 0) vetted = JSON.parse(new TextDecoder().decode(vetRun.output));
-      report = runCommand(tevrin._page_run_tevrin, ['tevrin', fixRange, hackRange].concat(names));
-    }
-
-    showResults(vetted, vetRun);
-    showReport(report);
-    const seconds = ((performance.now() - started) / 1000).toFixed(2);
-    const readable = vetted ? vetted.files.length : 0;
-    const unread = chosen.length - readable;
-    if (vetRun && vetRun.status === 2) finishRun('Done in ' + seconds + ' s, but tevrin-vet refused the settings (see below).');
-    else finishRun('Done: ' + plural(readable, 'image', 'images') + ' vetted in ' + seconds + ' s' +
-      (unread > 0 ? '; ' + plural(unread, 'file', 'files') + ' could not be read (see below).' : '.'));
   }
 
   function showProblem(name, text) {
@@ -340,123 +318,199 @@
     ]));
   }
 
-  function showResults(vetted, vetRun) {
+  // Shows a finished run; gives the state it ends in and what the status says.
+  function showResults(result, seconds) {
     resultsSection.hidden = false;
-    const byPath = new Map();
-    if (vetted) for (const file of vetted.files) byPath.set(file.path, file);
-    const errorLines = vetRun ? vetRun.errors.split('\n').filter(Boolean) : [];
-
-    const refused = vetRun && vetRun.status === 2;
-    if (refused) showProblem('tevrin-vet', 'refused the settings: ' + errorLines[0].replace(/^tevrin-vet: /, ''));
-    for (const item of chosen) {
-      if (item.problem) showProblem(item.shownName, item.problem);
-      else if (!refused && !byPath.has(item.name)) {
-        const prefix = 'tevrin-vet: ' + item.name + ': ';
-        const line = errorLines.find(function (text) { return text.startsWith(prefix); });
-        showProblem(item.name, 'could not be vetted' + (line ? ': ' + line.slice(prefix.length) : '.'));
+    const unread = [];
+    for (const item of result.inputs) {
+      if (item.problem) {
+        showProblem(item.name, item.problem);
+        unread.push(item.name);
       }
     }
+    const vet = result.vet;
+    const refused = vet && vet.status === 2;
+    if (refused) showProblem('tevrin-vet', 'refused the settings: ' + vet.errors.split('\n')[0].replace(/^tevrin-vet: /, ''));
+    else if (vet) showVetted(result, unread);
+    jsonDownload.hidden = !(vet && vet.document);
+    showReport(result.report);
 
-    jsonDownload.hidden = !vetted;
-    if (vetted) jsonDownload.href = downloadUrl(vetRun.output, 'application/json');
+    const vetted = vet && vet.document ? vet.document.files.length : 0;
+    let message = 'Done: ' + plural(vetted, 'image', 'images') + ' vetted in ' + seconds.toFixed(2) + ' s';
+    if (refused) message = 'tevrin-vet refused the settings (see below)';
+    else if (unread.length > 0) message += '; ' + plural(unread.length, 'file', 'files') + ' could not be used: ' + unread.join(', ') + ' (see below)';
+    return { state: refused || unread.length > 0 ? 'error' : 'done', message: message + '.' };
+  }
+
+  function showVetted(result, unread) {
+    const vet = result.vet;
+    if (!vet.document) throw new Error('tevrin-vet printed no JSON (status ' + vet.status + ')');
+    const byPath = new Map();
+    for (const file of vet.document.files) byPath.set(file.path, file);
+    const errorLines = vet.errors.split('\n').filter(Boolean);
+    for (const item of result.inputs) {
+      if (item.problem || byPath.has(item.path)) continue;
+      const prefix = 'tevrin-vet: ' + item.path + ': ';
+      const line = errorLines.find(function (text) { return text.startsWith(prefix); });
+      showProblem(item.path, 'could not be vetted' + (line ? ': ' + line.slice(prefix.length) : '.'));
+      unread.push(item.path);
+    }
+    jsonDownload.href = downloadUrl(vet.json);
 
     const fragment = document.createDocumentFragment();
-    if (vetted) {
-      for (const item of chosen) {
-        const image = byPath.get(item.name);
-        if (image) fragment.append(imageCard(image, item));
-      }
+    for (const item of result.inputs) {
+      const image = item.problem ? null : byPath.get(item.path);
+      if (image) fragment.append(imageCard(image, result));
     }
     imagesBox.append(fragment);
-    if (vetRun && vetRun.errors && !refused) {
+    if (vet.errors) {
       problemsBox.append(element('details', { className: 'messages-box' }, [
         element('summary', { textContent: 'Messages from tevrin-vet' }),
-        element('pre', { className: 'messages', textContent: vetRun.errors }),
+        element('pre', { className: 'messages', textContent: vet.errors }),
       ]));
     }
   }
 
-  function fact(term, value) {
-    return [element('dt', { textContent: term }), element('dd', { textContent: value })];
+  // The lines of tevrin-vet's text report about the image, in its words.
+  function imageFacts(image) {
+    const facts = [
+      ['Size', image.size + ' bytes'],
+      ['Header', image.header === 'copier' ? 'copier, ' + image.header_size + ' bytes: offsets count from the byte after it'
+        : 'none: offsets count from the first byte'],
+      ['CRC32', image.crc32 + ' (of the ROM data)'],
+      ['Title', image.map === null ? 'none (no valid internal header)' : image.title],
+      ['Map', image.map === null ? 'unknown' : image.map],
+      ['Code', codeLine(image)],
+    ];
+    if (image.code_map_file) facts.push(['Code map', image.code_map_file]);
+    if (image.ips_patch) {
+      facts.push(['IPS patch', image.ips_patch + ': ' + plural(image.ips_entries, 'entry', 'entries') +
+        (image.ips_left_out > 0 ? ', ' + grouped(image.ips_left_out) + ' left out' : '')]);
+    }
+    return facts;
   }
 
-  function imageCard(image, item) {
-    const facts = element('dl', { className: 'facts' }, [
-      ...fact('Size', image.size + ' bytes'),
-      ...fact('Header', image.header === 'copier' ? 'copier, ' + image.header_size + ' bytes' : 'none'),
-      ...fact('CRC32', image.crc32),
-      ...fact('Title', image.title === null ? '(no internal header found)' : image.title),
-      ...fact('Map', image.map === null ? 'unknown' : image.map),
-    ]);
-    if (item.archive) facts.prepend(...fact('From', item.archive));
+  function codeLine(image) {
+    const map = image.code_map;
+    if (!map) return 'not traced: ' + image.code_map_skipped;
+    return plural(map.instructions, 'instruction', 'instructions') + ' reached from ' + plural(map.vectors.length, 'vector', 'vectors') +
+      ' (' + grouped(map.bytes) + ' bytes); widths unknown at ' + grouped(map.widths_unknown);
+  }
 
+  function downloadLink(className, blob, name, title) {
+    return element('a', { className: className + ' button secondary', href: downloadUrl(blob), download: name, textContent: 'Download ' + name, title: title });
+  }
+
+  function imageCard(image, result) {
+    const facts = element('dl', { className: 'facts' });
+    for (const [term, value] of imageFacts(image)) facts.append(element('dt', { textContent: term }), element('dd', { textContent: value }));
     const card = element('article', { className: 'image', dataset: { path: image.path } }, [
       element('h3', { className: 'image-name', textContent: image.path }),
       facts,
     ]);
     for (const section of image.sections) card.append(sectionBlock(image, section));
 
-    const patchName = ipsFileName(image.path);
-    const patchPath = IPS_FOLDER + '/' + patchName;
-    if (tevrin.FS.analyzePath(patchPath).exists) {
-      card.append(element('p', { className: 'downloads' }, [
-        element('a', {
-          className: 'ips-download button secondary',
-          href: downloadUrl(tevrin.FS.readFile(patchPath), 'application/octet-stream'),
-          download: patchName,
-          textContent: 'Download ' + patchName,
-          title: 'An IPS patch of the kept entries, for ' + image.path + ' as it is',
-        }),
-      ]));
-    }
+    const downloads = element('p', { className: 'downloads' });
+    const patch = image.ips_patch && result.patches[image.ips_patch];
+    if (patch) downloads.append(downloadLink('ips-download', patch, image.ips_patch, 'An IPS patch of the kept entries, for ' + image.path + ' as it is'));
+    const codeMap = image.code_map_file && result.codeMaps[image.code_map_file];
+    if (codeMap) downloads.append(' ', downloadLink('cdl-download', codeMap, image.code_map_file, 'The code map of ' + image.path + ', a code/data log that debuggers load'));
+    if (downloads.childElementCount > 0) card.append(downloads);
     return card;
   }
 
-  function sectionBlock(image, section) {
+  // The section's title line as tevrin-vet's text report writes it.
+  function sectionTitle(section) {
     const title = SECTION_TITLES[section.kind] || section.kind;
-    const counts = VERDICTS.map(function (verdict) {
-      return section.entries.filter(function (entry) { return entry.verdict === verdict; }).length + ' ' + verdict;
-    });
+    if (section.kind === 'wait_loops' && !section.searched) return title + ': not searched: ' + section.not_searched;
+    const counts = VERDICTS.map(function (verdict) { return grouped(section.verdictCounts[verdict] || 0) + ' ' + verdict; });
+    return title + (section.range === null ? '' : ', range ' + section.range) + ': ' +
+      plural(section.entryCount, 'entry', 'entries') + ': ' + counts.join(', ') +
+      (section.in_speed_hacks > 0 ? ' (' + grouped(section.in_speed_hacks) + ' in Speed Hacks too)' : '');
+  }
+
+  function sectionBlock(image, section) {
     const block = element('section', { className: 'scan', dataset: { kind: section.kind } }, [
-      element('h4', { textContent: title + ', range ' + section.range + ': ' + plural(section.entries.length, 'entry', 'entries') +
-        (section.entries.length ? ': ' + counts.join(', ') : '') }),
+      element('h4', { textContent: sectionTitle(section) }),
     ]);
+    if (section.kind === 'wait_loops' && !section.searched) return block;
+    const traced = image.code_map !== null;
     // In lists of a hundred entries, which the browser lays out only when
-    // they come on screen: sections can hold thousands.
+    // they come on screen.
     for (let first = 0; first < section.entries.length; first += ENTRIES_PER_LIST) {
       const list = element('ol', { className: 'entries', start: first + 1 });
-      for (const entry of section.entries.slice(first, first + ENTRIES_PER_LIST)) list.append(entryItem(entry));
+      for (const entry of section.entries.slice(first, first + ENTRIES_PER_LIST)) list.append(entryItem(entry, traced));
       block.append(list);
+    }
+    const more = section.entryCount - section.entries.length;
+    if (more > 0) {
+      block.append(element('p', { className: 'more-entries', textContent: '…and ' + plural(more, 'more entry', 'more entries') +
+        ' not shown here: the JSON holds them all, and the keep line and the IPS patch every kept one.' }));
     }
     if (section.end_of_file) {
       block.append(element('p', { className: 'end-of-file', textContent: 'The data ends on a branch opcode without its displacement (“End of file.” in the report).' }));
     }
-    const keepId = 'keep-' + (++keepLineCount);
-    block.append(element('div', { className: 'keep' }, [
-      element('span', { id: keepId + '-label', textContent: 'Keep:' }),
-      element('pre', { className: 'keep-line', id: keepId, textContent: section.keep, 'aria-labelledby': keepId + '-label' }),
+    block.append(keepLine(image, section));
+    return block;
+  }
+
+  // A keep line of thousands of entries is shown cut short; Copy copies all of it.
+  function keepLine(image, section) {
+    const id = 'keep-' + (++keepLineCount);
+    let shown = section.keep;
+    let note = null;
+    if (shown.length > SHOWN_KEEP_CHARACTERS) {
+      shown = shown.slice(0, shown.lastIndexOf(',', SHOWN_KEEP_CHARACTERS) + 1);
+      const hidden = section.keep.slice(shown.length).split(',').length - 1;
+      note = element('p', { className: 'keep-note', textContent: '…and ' + plural(hidden, 'more kept entry', 'more kept entries') + ': Copy copies the whole line.' });
+      fullTexts.set(id, section.keep);
+    }
+    const title = SECTION_TITLES[section.kind] || section.kind;
+    return element('div', { className: 'keep' }, [
+      element('span', { id: id + '-label', textContent: 'Keep:' }),
+      element('pre', { className: 'keep-line', id: id, textContent: shown, 'aria-labelledby': id + '-label' }),
       element('button', {
         type: 'button',
         className: 'copy-keep secondary',
         textContent: 'Copy',
         disabled: section.keep === '',
         'aria-label': 'Copy the keep line of ' + title + ' for ' + image.path,
-        dataset: { copyFrom: keepId },
+        dataset: { copyFrom: id },
       }),
-    ]));
-    return block;
+      note,
+    ]);
   }
-  let keepLineCount = 0;
 
-  function entryItem(entry) {
+  // Whether the trace reached the entry, as the text report says it; short on the badge.
+  function reachedBadge(entry) {
+    const long = entry.reached ? 'reached from the vectors' + (entry.widths ? ', with ' + entry.widths : '') : 'not reached from the vectors';
+    return element('span', {
+      className: 'badge reached' + (entry.reached ? '' : ' not'),
+      title: long,
+      textContent: entry.reached ? 'reached' + (entry.widths ? ' ' + entry.widths : '') : 'not reached',
+    });
+  }
+
+  function speedHacksBadge(entry) {
+    const kept = entry.in_speed_hacks.kept;
+    return element('span', {
+      className: 'badge in-speed-hacks',
+      title: 'the Speed Hacks scan finds it too: ' + (kept ? 'kept there' : 'not kept there'),
+      textContent: 'in Speed Hacks, ' + (kept ? 'kept' : 'not kept'),
+    });
+  }
+
+  function entryItem(entry, traced) {
     const details = element('details', null, [
       element('summary', null, [
         element('code', { className: 'entry-text', textContent: entry.text }),
         element('span', { className: 'verdict', textContent: entry.verdict }),
+        traced ? reachedBadge(entry) : null,
+        entry.in_speed_hacks ? speedHacksBadge(entry) : null,
         element('span', { className: 'reason', textContent: entry.reason }),
       ]),
     ]);
-    // Thousands of entries are common: their listings are made when opened.
+    // Listings are made when opened: a page can hold many thousands of entries.
     details.addEventListener('toggle', function () {
       if (details.open && details.childElementCount === 1) details.append(listingOf(entry));
     });
@@ -493,10 +547,18 @@
     ]);
   }
 
+  // Reports of millions of entries are shown cut short; Copy and the download carry all.
   function showReport(report) {
     if (!report) return;
     reportSection.hidden = false;
-    reportBox.textContent = new TextDecoder().decode(report.output);
+    const text = report.text;
+    reportBox.textContent = text.length > SHOWN_REPORT_CHARACTERS ? text.slice(0, SHOWN_REPORT_CHARACTERS) : text;
+    fullTexts.set('report', text);
+    reportDownload.href = downloadUrl(new Blob([text], { type: 'text/plain' }));
+    if (text.length > SHOWN_REPORT_CHARACTERS) {
+      reportMessages.append(element('p', { className: 'report-note', textContent: 'The report is ' + plural(text.length, 'character', 'characters') +
+        ' long; the first ' + grouped(SHOWN_REPORT_CHARACTERS) + ' are shown. Copy it or download it for the whole of it.' }));
+    }
     if (report.errors) {
       reportMessages.append(element('p', { textContent: 'tevrin also said, on standard error:' }),
         element('pre', { className: 'messages', textContent: report.errors }));
@@ -525,12 +587,17 @@
   document.addEventListener('click', async function (event) {
     const button = event.target.closest('button[data-copy-from]');
     if (!button) return;
-    const source = document.getElementById(button.dataset.copyFrom);
-    const copied = await copyText(source.textContent);
+    const id = button.dataset.copyFrom;
+    const copied = await copyText(fullTexts.has(id) ? fullTexts.get(id) : document.getElementById(id).textContent);
     say(copied ? 'Copied.' : 'Could not copy: select the text and copy it by hand.');
   });
 
   // ---- Choosing files and settings ----
+
+  function chooseFiles(files) {
+    chosen = files;
+    runAll();
+  }
 
   fileInput.addEventListener('change', function () {
     const files = Array.from(fileInput.files);
@@ -559,9 +626,10 @@
     dragDepth = 0;
     dropZone.classList.remove('dragging');
     const files = event.dataTransfer ? Array.from(event.dataTransfer.files) : [];
-    if (files.length > 0 && tevrin) chooseFiles(files);
-    else if (files.length > 0) say('The page is still starting: drop the files again in a moment.');
+    if (files.length > 0) chooseFiles(files);
   });
+
+  stopButton.addEventListener('click', stopRun);
 
   // A setting runs the files again when it differs from the last run: Enter
   // and then leaving the field run once.
@@ -581,16 +649,14 @@
 
   // ---- Start ----
 
-  fileInput.disabled = true;
-  createTevrinModule().then(function (module) {
-    tevrin = module;
-    emptyFolder(ROM_FOLDER);
-    tevrin.FS.chdir(ROM_FOLDER);
-    fileInput.disabled = false;
+  // The worker starts at once, so that the first files need not wait for it.
+  readyWorker().then(function () {
+    if (document.body.dataset.state !== 'loading') return;
     say('Ready: choose or drop ROM images.');
     setState('ready');
   }, function (error) {
-    say('The page could not start its WebAssembly module: ' + error);
-    setState('failed');
+    if (document.body.dataset.state !== 'loading') return;
+    say('The page could not start its WebAssembly module: ' + errorText(error) + '. Drop or choose files to try again.');
+    setState('error');
   });
 })();

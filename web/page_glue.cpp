@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
-// What the page calls in the WebAssembly module: the two commands, run on
-// files in the in-memory file system with their output caught in files, so
-// that the page shows exactly the bytes the commands print.
+// What the page's worker calls in the WebAssembly module: the two commands,
+// run on files in the in-memory file system with their output caught in files
+// (or in a device that hands it to the worker as it is written), so that the
+// page shows exactly the bytes the commands print.
 
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "tools/tevrin/run.h"
-#include "tools/tevrin-vet/ips_patch.h"
 #include "tools/tevrin-vet/run.h"
 #include "tools/tevrin-vet/crc32.h"
 
@@ -45,15 +44,6 @@ EMSCRIPTEN_KEEPALIVE int page_run_tevrin(int argc, char* argv[], const char* out
 EMSCRIPTEN_KEEPALIVE int page_run_vet(int argc, const char* const argv[], const char* outPath, const char* errPath)
 {
     return runCaught([&] { return tevrin::runVet(argc, argv); }, outPath, errPath);
-}
-
-// The name tevrin-vet --ips-dir gives the patch of this file, so that the
-// page finds each image's patch without knowing the rule.
-EMSCRIPTEN_KEEPALIVE const char* page_ips_file_name(const char* path)
-{
-    static std::string name;
-    name = tevrin::ipsPatchName(path);
-    return name.c_str();
 }
 
 // The zip entries the page opens are checked against the CRC-32 their archive records.
