@@ -35,6 +35,28 @@ bool runsOn(Mnemonic mnemonic)
     }
 }
 
+// An instruction start, with the widths as code/data logs hold them: set
+// anew each time its state grows, so the last time holds. Counts the bytes
+// that become code.
+void markStart(std::uint8_t& start, std::uint8_t& flags, CpuState state, std::uint64_t& newBytes)
+{
+    const std::uint16_t bits = state.bits();
+    const bool mKnown = state.mKnown();
+    const bool xKnown = state.xKnown();
+    start = static_cast<std::uint8_t>((start & ~(kWidthMKnown | kWidthXKnown)) | kStart |
+        (mKnown ? kWidthMKnown : 0) | (xKnown ? kWidthXKnown : 0));
+    newBytes += (flags & kCode) == 0;
+    flags = static_cast<std::uint8_t>((flags & ~(kAccumulator8 | kIndex8)) | kCode |
+        (mKnown && (bits & CpuState::M8) != 0 ? kAccumulator8 : 0) |
+        (xKnown && (bits & CpuState::X8) != 0 ? kIndex8 : 0));
+}
+
+void markCode(std::uint8_t& flags, std::uint64_t& newBytes)
+{
+    newBytes += (flags & kCode) == 0;
+    flags |= kCode;
+}
+
 } // namespace
 
 bool Tracer::allocate()
@@ -160,30 +182,6 @@ std::size_t Tracer::reachNext(std::size_t offset, std::size_t next, CpuState sta
     return next;
 }
 
-// An instruction start, with the widths as code/data logs hold them: set
-// anew each time its state grows, so the last time holds.
-void Tracer::markStart(std::size_t offset, CpuState state)
-{
-    const std::uint16_t bits = state.bits();
-    const bool mKnown = state.mKnown();
-    const bool xKnown = state.xKnown();
-    std::uint8_t& start = map_.starts[offset];
-    start = static_cast<std::uint8_t>((start & ~(kWidthMKnown | kWidthXKnown)) | kStart |
-        (mKnown ? kWidthMKnown : 0) | (xKnown ? kWidthXKnown : 0));
-    std::uint8_t& flags = map_.flags[offset];
-    map_.bytes += (flags & kCode) == 0;
-    flags = static_cast<std::uint8_t>((flags & ~(kAccumulator8 | kIndex8)) | kCode |
-        (mKnown && (bits & CpuState::M8) != 0 ? kAccumulator8 : 0) |
-        (xKnown && (bits & CpuState::X8) != 0 ? kIndex8 : 0));
-}
-
-void Tracer::markCode(std::size_t offset)
-{
-    std::uint8_t& flags = map_.flags[offset];
-    map_.bytes += (flags & kCode) == 0;
-    flags |= kCode;
-}
-
 // A store into one of the console's registers, which every program makes:
 // random bytes read as code hardly do.
 void Tracer::noteStore(const cpu::Instruction& instruction)
@@ -226,13 +224,19 @@ bool Tracer::decodeAt(std::size_t offset, CpuState state, cpu::Instruction& out)
 // once, or kNoNext.
 std::size_t Tracer::look(std::size_t offset)
 {
+    // Local copies: as far as the compiler knows, a store through a byte
+    // pointer may change any member.
+    std::uint8_t* const flags = map_.flags;
+    std::uint8_t* const starts = map_.starts;
     const CpuState state = states_[offset];
-    markStart(offset, state);
+    std::uint64_t newBytes = 0;
+    markStart(starts[offset], flags[offset], state, newBytes);
     cpu::Instruction instruction;
     if (!decodeAt(offset, state, instruction)) {
+        map_.bytes += newBytes;
         // A state only grows: a width once unknown here stays so.
-        if (!state.lengthKnown(cpu::kOpcodes[rom_[offset]].mode) && (map_.starts[offset] & kWidthsStopped) == 0) {
-            map_.starts[offset] |= kWidthsStopped;
+        if (!state.lengthKnown(cpu::kOpcodes[rom_[offset]].mode) && (starts[offset] & kWidthsStopped) == 0) {
+            starts[offset] |= kWidthsStopped;
             ++map_.widthsUnknown;
         }
         return kNoNext;
@@ -243,13 +247,15 @@ std::size_t Tracer::look(std::size_t offset)
     // side of a branch the program always takes, decoded under widths that do
     // not fit it).
     for (std::size_t i = 1; i < instruction.length; ++i) {
-        if (stateAt(offset + i).reached()) {
-            map_.starts[offset] |= kOverlaps;
+        if ((starts[offset + i] & kStart) != 0) {
+            map_.bytes += newBytes;
+            starts[offset] |= kOverlaps;
             return kNoNext;
         }
     }
     for (std::size_t i = 1; i < instruction.length; ++i)
-        markCode(offset + i);
+        markCode(flags[offset + i], newBytes);
+    map_.bytes += newBytes;
     if (loadsAddress(instruction))
         addresses_.insert(offset);
     // A branch or jump may close a loop the program waits in: waitingState() reads it again.

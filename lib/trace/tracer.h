@@ -84,14 +84,12 @@ private:
     bool reachOffset(std::size_t offset, CpuState state, std::uint8_t flag);
     std::size_t reachNext(std::size_t offset, std::size_t next, CpuState state);
     std::size_t look(std::size_t offset);
-    void markStart(std::size_t offset, CpuState state);
     // The state an instruction start is reached with; none where it is not.
     // The states are not cleared beforehand: kStart says which hold one.
     CpuState stateAt(std::size_t offset) const
     {
         return (map_.starts[offset] & kStart) != 0 ? states_[offset] : CpuState();
     }
-    void markCode(std::size_t offset);
     void noteStore(const cpu::Instruction& instruction);
     bool decodeAt(std::size_t offset, CpuState state, cpu::Instruction& out) const;
     Successors successorsOf(std::uint32_t address, const cpu::Instruction& instruction, CpuState after) const;

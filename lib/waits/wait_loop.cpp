@@ -172,6 +172,14 @@ Reason reasonFor(Location location)
 
 } // namespace
 
+bool mayWaitWith(std::uint8_t opcode)
+{
+    // What mayWait() asks of an instruction is its mnemonic and its mode: the opcode's.
+    const cpu::Opcode& row = cpu::kOpcodes[opcode];
+    Instruction instruction = {opcode, row.mnemonic, row.mode, 1, 0};
+    return mayWait(instruction);
+}
+
 Examination examineLoop(const std::uint8_t* rom, std::size_t size, std::uint64_t target, std::uint64_t branch,
     std::uint8_t flags)
 {

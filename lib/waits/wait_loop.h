@@ -35,6 +35,11 @@ struct Examination {
 Examination examineLoop(const std::uint8_t* rom, std::size_t size, std::uint64_t target, std::uint64_t branch,
     std::uint8_t flags);
 
+// Whether an instruction with this opcode may be in a wait loop, under any
+// widths. Where the first instruction of a loop may not, the loop waits under
+// none: most places in data end here, before any decoding.
+bool mayWaitWith(std::uint8_t opcode);
+
 } // namespace tevrin::waits
 
 #endif // TEVRIN_WAITS_WAIT_LOOP_H

@@ -23,6 +23,8 @@ struct Read {
 std::optional<Read> readLoop(const std::uint8_t* rom, std::size_t size, std::uint64_t target, std::uint64_t branch,
     const trace::CodeMap* map)
 {
+    if (target != branch && !mayWaitWith(rom[target]))
+        return std::nullopt;
     std::uint8_t traced = 0;
     if (map != nullptr && map->isStart(branch) && map->widthsAt(target, traced)) {
         const Examination examination = examineLoop(rom, size, target, branch, traced);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "tools/common/rom_stream.h"
@@ -128,12 +129,15 @@ std::string writeCodeMapFile(const std::string& folder, const std::string& name,
 // Images the tracer takes are held whole: traced, vetted with the code map,
 // and searched for wait loops.
 void vetInMemory(RomStream& stream, std::uint64_t romSize, const VetOptions& options, const OutputNames& names,
-    const EntryFormat& format, ImageVetting& image)
+    const EntryFormat& format, ImageBuffer& buffer, ImageVetting& image)
 {
     ImageInfo& info = image.info;
-    // Read straight into place, without zeroing it first.
-    const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[static_cast<std::size_t>(romSize)]);
-    const std::span<const std::uint8_t> rom(bytes.get(), stream.readInto(bytes.get(), static_cast<std::size_t>(romSize)));
+    std::uint8_t* bytes = buffer.room(static_cast<std::size_t>(romSize));
+    if (bytes == nullptr && romSize > 0) {
+        image.error = "not enough memory to hold it";
+        return;
+    }
+    const std::span<const std::uint8_t> rom(bytes, stream.readInto(bytes, static_cast<std::size_t>(romSize)));
     if (stream.failed()) {
         image.error = "a read failed";
         return;
@@ -220,8 +224,17 @@ void vetStreamed(RomStream& stream, std::uint64_t romSize, const VetOptions& opt
 
 } // namespace
 
+std::uint8_t* ImageBuffer::room(std::size_t size)
+{
+    if (size > capacity_) {
+        bytes_.reset(new (std::nothrow) std::uint8_t[size]);
+        capacity_ = bytes_ != nullptr ? size : 0;
+    }
+    return bytes_.get();
+}
+
 void vetImage(const std::string& path, const VetOptions& options, const OutputNames& names,
-    const EntryFormat& format, ImageVetting& image)
+    const EntryFormat& format, ImageBuffer& buffer, ImageVetting& image)
 {
     ImageInfo& info = image.info;
     info.path = path;
@@ -246,7 +259,7 @@ void vetImage(const std::string& path, const VetOptions& options, const OutputNa
     }
     const std::uint64_t romSize = info.fileSize - std::min<std::uint64_t>(info.headerSize, info.fileSize);
     if (romSize <= TEVRIN_TRACE_LIMIT)
-        vetInMemory(stream, romSize, options, names, format, image);
+        vetInMemory(stream, romSize, options, names, format, buffer, image);
     else
         vetStreamed(stream, romSize, options, format, image);
 }

@@ -12,6 +12,8 @@
 
 #include "tools/tevrin-vet/image_info.h"
 #include "tools/tevrin-vet/options.h"
+#include <memory>
+
 #include "tools/tevrin-vet/section_report.h"
 #include "tevrin.h"
 
@@ -35,10 +37,23 @@ struct ImageVetting {
     std::string codeMapError; // why the code map file could not be written
 };
 
+// The memory images are read into, kept from one image to the next: a run
+// over many images does not read each into fresh pages.
+class ImageBuffer {
+public:
+    // Room for `size` bytes, as much as the largest image held so far;
+    // nullptr when memory runs out (or nothing has needed room yet).
+    std::uint8_t* room(std::size_t size);
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t capacity_ = 0;
+};
+
 // Reads the file once and vets it: each entry goes to its section as the
 // library delivers it, formatted by `format`. Writes DIR/STEM.cdl when the
 // options ask for code maps and the image is traced.
 void vetImage(const std::string& path, const VetOptions& options, const OutputNames& names,
-    const EntryFormat& format, ImageVetting& out);
+    const EntryFormat& format, ImageBuffer& buffer, ImageVetting& out);
 
 } // namespace tevrin

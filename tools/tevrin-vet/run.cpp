@@ -88,12 +88,13 @@ int runVet(int argc, const char* const argv[])
     int status = kExitSuccess;
     bool written = true;
     bool first = true;
+    ImageBuffer buffer;
     for (const std::string& path : options.files) {
         const bool writesFiles = !options.ipsDir.empty() || !options.codeMapDir.empty();
         const OutputNames names = {writesFiles ? stems.take(path) : std::string()};
         // Held by pointer: its spools are large objects that must not move.
         const auto image = std::make_unique<ImageVetting>();
-        vetImage(path, options, names, format, *image);
+        vetImage(path, options, names, format, buffer, *image);
         if (!image->error.empty()) {
             writeError(path + ": " + image->error);
             status = kExitFileFailed;
