@@ -13,6 +13,7 @@
 #include "tools/tevrin-vet/ips_patch.h"
 #include "tools/tevrin-vet/options.h"
 #include "tools/tevrin-vet/reports.h"
+#include "tools/tevrin-vet/second_thread.h"
 #include "tevrin.h"
 
 namespace tevrin {
@@ -59,6 +60,74 @@ private:
     std::vector<std::string> taken_;
 };
 
+// Reports the images in the order of the command line: errors on standard
+// error, the patches, and the report (text or JSON) on standard output.
+class Reporting {
+public:
+    explicit Reporting(const VetOptions& options) : options_(options), document_(stdout) {}
+
+    void report(const std::string& path, const OutputNames& names, ImageVetting& image)
+    {
+        if (!image.error.empty()) {
+            writeError(path + ": " + image.error);
+            status_ = kExitFileFailed;
+            return;
+        }
+        for (const SectionReport& section : image.sections) {
+            if (section.failed()) {
+                writeError(path + ": the report of its entries could not be held in a temporary file");
+                status_ = kExitFileFailed;
+                break;
+            }
+        }
+        if (!image.codeMapError.empty()) {
+            writeError(image.codeMapError);
+            status_ = kExitFileFailed;
+        }
+        if (!options_.ipsDir.empty()) {
+            image.info.patchName = names.stem + ".ips";
+            const std::string failure = writeIpsPatch(image, options_.ipsDir, image.info.patchName, stderr);
+            if (!failure.empty()) {
+                writeError(failure);
+                image.info.patchName.clear();
+                status_ = kExitFileFailed;
+            }
+            if (image.patch.leftOut > 0) {
+                writeError(path + ": " + std::to_string(image.patch.leftOut) +
+                    (image.patch.leftOut == 1 ? " kept entry is" : " kept entries are") + " not in its patch");
+                status_ = kExitFileFailed;
+            }
+        }
+        if (options_.json) {
+            written_ = document_.writeImage(image, options_) && written_;
+        } else {
+            if (!first_)
+                writeOut("\n");
+            written_ = writeTextReport(stdout, image, options_) && written_;
+            first_ = false;
+        }
+    }
+
+    // The run's exit status, once the report is all written.
+    int finish()
+    {
+        if (options_.json)
+            written_ = document_.finish() && written_;
+        if (!written_ || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            writeError("the report could not be written to standard output");
+            return kExitFileFailed;
+        }
+        return status_;
+    }
+
+private:
+    const VetOptions& options_;
+    JsonDocument document_;
+    int status_ = kExitSuccess;
+    bool written_ = true;
+    bool first_ = true;
+};
+
 } // namespace
 
 int runVet(int argc, const char* const argv[])
@@ -83,64 +152,48 @@ int runVet(int argc, const char* const argv[])
     const TextFormat text;
     const JsonFormat json;
     const EntryFormat& format = options.json ? static_cast<const EntryFormat&>(json) : text;
-    JsonDocument document(stdout);
+    Reporting reporting(options);
     OutputStems stems;
-    int status = kExitSuccess;
-    bool written = true;
-    bool first = true;
-    ImageBuffer buffer;
-    for (const std::string& path : options.files) {
-        const bool writesFiles = !options.ipsDir.empty() || !options.codeMapDir.empty();
-        const OutputNames names = {writesFiles ? stems.take(path) : std::string()};
-        // Held by pointer: its spools are large objects that must not move.
+    const bool writesFiles = !options.ipsDir.empty() || !options.codeMapDir.empty();
+    // Every other image is vetted on the second thread, which holds two at
+    // most: the one it vets and the one it is given next. All are reported
+    // in order; each thread reads into memory of its own.
+    const std::vector<std::string>& files = options.files;
+    std::vector<OutputNames> names;
+    for (const std::string& path : files)
+        names.push_back({writesFiles ? stems.take(path) : std::string()});
+    ImageBuffer mine;
+    ImageBuffer theirs;
+    constexpr std::size_t kAhead = 2;
+    std::unique_ptr<ImageVetting> given[kAhead]; // by the index of the pair, round
+    // Last, so that it is the first to go and its jobs end before what they use.
+    SecondThread second;
+    std::size_t givenCount = 0;
+    const auto giveNext = [&] {
+        const std::size_t index = 2 * givenCount + 1;
+        if (index >= files.size())
+            return;
+        // Held by pointer: their spools are large objects that must not move.
+        std::unique_ptr<ImageVetting>& image = given[givenCount % kAhead];
+        image = std::make_unique<ImageVetting>();
+        ImageVetting* const into = image.get();
+        second.give([&, index, into] { vetImage(files[index], options, names[index], format, theirs, *into); });
+        ++givenCount;
+    };
+    for (std::size_t i = 0; i < kAhead; ++i)
+        giveNext();
+    for (std::size_t pair = 0; 2 * pair < files.size(); ++pair) {
         const auto image = std::make_unique<ImageVetting>();
-        vetImage(path, options, names, format, buffer, *image);
-        if (!image->error.empty()) {
-            writeError(path + ": " + image->error);
-            status = kExitFileFailed;
-            continue;
-        }
-        for (const SectionReport& section : image->sections) {
-            if (section.failed()) {
-                writeError(path + ": the report of its entries could not be held in a temporary file");
-                status = kExitFileFailed;
-                break;
-            }
-        }
-        if (!image->codeMapError.empty()) {
-            writeError(image->codeMapError);
-            status = kExitFileFailed;
-        }
-        if (!options.ipsDir.empty()) {
-            image->info.patchName = names.stem + ".ips";
-            const std::string failure = writeIpsPatch(*image, options.ipsDir, image->info.patchName, stderr);
-            if (!failure.empty()) {
-                writeError(failure);
-                image->info.patchName.clear();
-                status = kExitFileFailed;
-            }
-            if (image->patch.leftOut > 0) {
-                writeError(path + ": " + std::to_string(image->patch.leftOut) +
-                    (image->patch.leftOut == 1 ? " kept entry is" : " kept entries are") + " not in its patch");
-                status = kExitFileFailed;
-            }
-        }
-        if (options.json) {
-            written = document.writeImage(*image, options) && written;
-        } else {
-            if (!first)
-                writeOut("\n");
-            written = writeTextReport(stdout, *image, options) && written;
-            first = false;
+        vetImage(files[2 * pair], options, names[2 * pair], format, mine, *image);
+        reporting.report(files[2 * pair], names[2 * pair], *image);
+        if (2 * pair + 1 < files.size()) {
+            second.waitFor(pair + 1);
+            reporting.report(files[2 * pair + 1], names[2 * pair + 1], *given[pair % kAhead]);
+            given[pair % kAhead].reset();
+            giveNext();
         }
     }
-    if (options.json)
-        written = document.finish() && written;
-    if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        writeError("the report could not be written to standard output");
-        return kExitFileFailed;
-    }
-    return status;
+    return reporting.finish();
 }
 
 } // namespace tevrin
