@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tools/tevrin-vet/in_order.h"
 #include "tools/tevrin-vet/second_thread.h"
 
 namespace tevrin {
@@ -41,6 +45,36 @@ TEST(SecondThread, RunsWhatItWasGivenBeforeItGoes)
             second.give([&ran] { ++ran; });
     }
     EXPECT_EQ(ran, 10);
+}
+
+// Images that take very different times on two threads: each is vetted
+// once, reported in order, and never more are held than the limit.
+TEST(VetInOrder, ReportsEveryImageOnceInOrderHoldingFewAtATime)
+{
+    constexpr std::size_t kCount = 60;
+    std::atomic<int> vetted[kCount] = {};
+    std::atomic<std::size_t> vettedCount{0};
+    std::vector<std::size_t> reported;
+    std::size_t mostAhead = 0;
+    vetInOrder(
+        kCount,
+        [&](std::size_t index, ImageBuffer&, ImageVetting& image) {
+            std::this_thread::sleep_for(std::chrono::microseconds(index % 7 == 0 ? 3000 : 100));
+            image.info.path = std::to_string(index);
+            ++vetted[index];
+            ++vettedCount;
+        },
+        [&](std::size_t index, ImageVetting& image) {
+            EXPECT_EQ(image.info.path, std::to_string(index));
+            mostAhead = std::max(mostAhead, vettedCount.load() - reported.size());
+            reported.push_back(index);
+        });
+    ASSERT_EQ(reported.size(), kCount);
+    for (std::size_t index = 0; index < kCount; ++index) {
+        EXPECT_EQ(reported[index], index);
+        EXPECT_EQ(vetted[index].load(), 1) << "image " << index;
+    }
+    EXPECT_LE(mostAhead, kImagesHeld);
 }
 
 } // namespace

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "tools/tevrin-vet/image_vetting.h"
+#include "tools/tevrin-vet/in_order.h"
 #include "tools/tevrin-vet/ips_patch.h"
 #include "tools/tevrin-vet/options.h"
 #include "tools/tevrin-vet/reports.h"
-#include "tools/tevrin-vet/second_thread.h"
 #include "tevrin.h"
 
 namespace tevrin {
@@ -155,44 +155,16 @@ int runVet(int argc, const char* const argv[])
     Reporting reporting(options);
     OutputStems stems;
     const bool writesFiles = !options.ipsDir.empty() || !options.codeMapDir.empty();
-    // Every other image is vetted on the second thread, which holds two at
-    // most: the one it vets and the one it is given next. All are reported
-    // in order; each thread reads into memory of its own.
     const std::vector<std::string>& files = options.files;
     std::vector<OutputNames> names;
     for (const std::string& path : files)
         names.push_back({writesFiles ? stems.take(path) : std::string()});
-    ImageBuffer mine;
-    ImageBuffer theirs;
-    constexpr std::size_t kAhead = 2;
-    std::unique_ptr<ImageVetting> given[kAhead]; // by the index of the pair, round
-    // Last, so that it is the first to go and its jobs end before what they use.
-    SecondThread second;
-    std::size_t givenCount = 0;
-    const auto giveNext = [&] {
-        const std::size_t index = 2 * givenCount + 1;
-        if (index >= files.size())
-            return;
-        // Held by pointer: their spools are large objects that must not move.
-        std::unique_ptr<ImageVetting>& image = given[givenCount % kAhead];
-        image = std::make_unique<ImageVetting>();
-        ImageVetting* const into = image.get();
-        second.give([&, index, into] { vetImage(files[index], options, names[index], format, theirs, *into); });
-        ++givenCount;
-    };
-    for (std::size_t i = 0; i < kAhead; ++i)
-        giveNext();
-    for (std::size_t pair = 0; 2 * pair < files.size(); ++pair) {
-        const auto image = std::make_unique<ImageVetting>();
-        vetImage(files[2 * pair], options, names[2 * pair], format, mine, *image);
-        reporting.report(files[2 * pair], names[2 * pair], *image);
-        if (2 * pair + 1 < files.size()) {
-            second.waitFor(pair + 1);
-            reporting.report(files[2 * pair + 1], names[2 * pair + 1], *given[pair % kAhead]);
-            given[pair % kAhead].reset();
-            giveNext();
-        }
-    }
+    vetInOrder(
+        files.size(),
+        [&](std::size_t index, ImageBuffer& buffer, ImageVetting& image) {
+            vetImage(files[index], options, names[index], format, buffer, image);
+        },
+        [&](std::size_t index, ImageVetting& image) { reporting.report(files[index], names[index], image); });
     return reporting.finish();
 }
 

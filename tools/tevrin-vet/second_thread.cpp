@@ -39,6 +39,7 @@ void SecondThread::give(std::function<void()> job)
 {
     if (!threaded_) {
         job();
+        ++done_;
         return;
     }
     {
@@ -56,6 +57,14 @@ void SecondThread::waitFor(std::size_t count)
     changed_.wait(lock, [this, count] { return done_ >= count || thrown_; });
     if (thrown_)
         std::rethrow_exception(thrown_);
+}
+
+std::size_t SecondThread::done()
+{
+    if (!threaded_)
+        return done_;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return done_;
 }
 
 void SecondThread::serve()

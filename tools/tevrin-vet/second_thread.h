@@ -28,6 +28,10 @@ public:
     void give(std::function<void()> job);
     // Returns when the first `count` jobs given have run; throws what one threw.
     void waitFor(std::size_t count);
+    // How many of the jobs given have run, now.
+    std::size_t done();
+    // False where jobs run at once in the owner's thread.
+    bool threaded() const { return threaded_; }
 
 private:
     void serve();
