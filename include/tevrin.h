@@ -287,7 +287,7 @@ typedef struct tevrin_code_map tevrin_code_map;
 /* Traces the ROM data (without the copier header). NULL when memory runs
  * out, or the data is over TEVRIN_TRACE_LIMIT bytes or has no internal header
  * to trace from (tevrin_read_map gives TEVRIN_MAP_UNKNOWN). The time it takes
- * grows with the code it reaches; its memory, about 4 bytes per ROM byte
+ * grows with the code it reaches; its memory, about 5 bytes per ROM byte
  * while it traces and 2 after, with the data's size. */
 TEVRIN_API tevrin_code_map *tevrin_trace(const uint8_t *rom, size_t size);
 

@@ -64,6 +64,81 @@ constexpr int kFileLevel = 2;
 constexpr int kSectionLevel = 4;
 constexpr int kEntryLevel = 6;
 
+
+// One JSON value laid out as nlohmann's dump(2) lays it out `level` levels
+// deep: members and items each on a line of their own, two spaces a level,
+// empty arrays and objects as [] and {}.
+class EntryWriter {
+public:
+    explicit EntryWriter(int level) : level_(level) { text_.reserve(1024); }
+
+    EntryWriter& open(char bracket)
+    {
+        text_ += bracket;
+        ++level_;
+        first_ = true;
+        return *this;
+    }
+    void close(char bracket)
+    {
+        --level_;
+        if (!first_)
+            newLine();
+        text_ += bracket;
+        first_ = false;
+    }
+    EntryWriter& item()
+    {
+        separate();
+        return *this;
+    }
+    EntryWriter& key(const char* name)
+    {
+        separate();
+        text_ += '"';
+        text_ += name;
+        text_ += "\": ";
+        return *this;
+    }
+    void number(std::uint64_t value) { text_ += std::to_string(value); }
+    void literal(const char* value) { text_ += value; }
+    void string(const std::string& value) { string(value.c_str()); }
+    void string(const char* value)
+    {
+        // Plain printable ASCII stands as it is; anything else is escaped
+        // (and bytes that are not UTF-8 replaced) by nlohmann, as in the rest.
+        bool plain = true;
+        for (const char* c = value; *c != '\0' && plain; ++c)
+            plain = *c >= 0x20 && *c < 0x7F && *c != '"' && *c != '\\';
+        if (!plain) {
+            text_ += Json(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+            return;
+        }
+        text_ += '"';
+        text_ += value;
+        text_ += '"';
+    }
+    const std::string& text() const { return text_; }
+
+private:
+    void separate()
+    {
+        if (!first_)
+            text_ += ',';
+        first_ = false;
+        newLine();
+    }
+    void newLine()
+    {
+        text_ += '\n';
+        text_.append(static_cast<std::size_t>(2 * level_), ' ');
+    }
+
+    std::string text_;
+    int level_;
+    bool first_ = true;
+};
+
 } // namespace
 
 void JsonFormat::writeEntry(Spool& out, const EntryView& entry) const
@@ -72,33 +147,52 @@ void JsonFormat::writeEntry(Spool& out, const EntryView& entry) const
     char text[kEntryTextSize];
     formatEntry(entry.entry, text);
     const Listing listing = listEntry(entry);
-    Json lines = Json::array();
-    for (const ListingLine& line : listing.lines) {
-        Json json = {{"offset", line.offset}};
-        json["address"] = line.address ? Json(addressText(*line.address)) : Json(nullptr);
-        json["bytes"] = line.bytes;
-        json["text"] = line.text;
-        lines.push_back(std::move(json));
+    // Written by hand, as dump(2) would lay it out at kEntryLevel: a report
+    // may hold millions of entries, and a document per entry is slow.
+    EntryWriter json(kEntryLevel);
+    json.open('{');
+    json.key("offset").number(entry.entry.rom_offset);
+    json.key("text").string(text);
+    json.key("verdict").string(verdictName(vetting.verdict));
+    json.key("reason").string(vetting.reason);
+    json.key("reason_code").number(static_cast<std::uint64_t>(vetting.reason_code));
+    json.key("access").number(vetting.access_offset);
+    json.key("loop").number(vetting.loop_offset);
+    json.key("reached").literal(vetting.reached != 0 ? "true" : "false");
+    if (entry.widths)
+        json.key("widths").string(widthsText(*entry.widths));
+    else
+        json.key("widths").literal("null");
+    if (entry.kind == SectionKind::WaitLoops) {
+        if (entry.inSpeedHacks != nullptr) {
+            json.key("in_speed_hacks").open('{');
+            json.key("kept").literal(entry.inSpeedHacks->kept != 0 ? "true" : "false");
+            json.close('}');
+        } else {
+            json.key("in_speed_hacks").literal("null");
+        }
     }
-    Json json = {
-        {"offset", entry.entry.rom_offset},
-        {"text", text},
-        {"verdict", verdictName(vetting.verdict)},
-        {"reason", vetting.reason},
-        {"reason_code", static_cast<int>(vetting.reason_code)},
-        {"access", vetting.access_offset},
-        {"loop", vetting.loop_offset},
-        {"reached", vetting.reached != 0},
-        {"widths", entry.widths ? Json(widthsText(*entry.widths)) : Json(nullptr)},
-    };
-    if (entry.kind == SectionKind::WaitLoops)
-        json["in_speed_hacks"] =
-            entry.inSpeedHacks != nullptr ? Json({{"kept", entry.inSpeedHacks->kept != 0}}) : Json(nullptr);
-    json["listing"] = std::move(lines);
-    json["patch"] = {{"bytes", listing.patchBytes}, {"text", listing.patchText}};
+    json.key("listing").open('[');
+    for (const ListingLine& line : listing.lines) {
+        json.item().open('{');
+        json.key("offset").number(line.offset);
+        if (line.address)
+            json.key("address").string(addressText(*line.address));
+        else
+            json.key("address").literal("null");
+        json.key("bytes").string(line.bytes);
+        json.key("text").string(line.text);
+        json.close('}');
+    }
+    json.close(']');
+    json.key("patch").open('{');
+    json.key("bytes").string(listing.patchBytes);
+    json.key("text").string(listing.patchText);
+    json.close('}');
+    json.close('}');
     // Entries are separated by what comes before each but the first.
-    out.append(std::string(out.size() == 0 ? "\n" : ",\n") + std::string(2 * kEntryLevel, ' ') +
-        indented(json, kEntryLevel));
+    out.append(std::string(out.size() == 0 ? "\n" : ",\n") + std::string(2 * kEntryLevel, ' '));
+    out.append(json.text());
 }
 
 bool JsonDocument::writeImage(ImageVetting& image, const VetOptions& options)
