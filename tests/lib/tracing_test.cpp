@@ -22,17 +22,14 @@
 #include <sys/resource.h>
 #endif
 
+#include "tests/support/fixtures.h"
 #include "tevrin.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tevrin::testing::readFile;
 
 struct MapDeleter {
     void operator()(tevrin_code_map* map) const { tevrin_code_map_free(map); }
@@ -209,13 +206,9 @@ TEST(Tracing, RefusesWhatItCannotTrace)
 // whose vectors all lead into it.
 Bytes randomImage(std::size_t size, std::uint32_t seed, std::uint64_t headerAt, std::uint8_t mapMode)
 {
-    Bytes rom(size);
+    Bytes rom = tevrin::testing::randomBytes(size, seed);
     std::mt19937_64 random(seed);
-    for (std::size_t i = 0; i < size; i += 8) {
-        const std::uint64_t word = random();
-        for (std::size_t k = 0; k < 8 && i + k < size; ++k)
-            rom[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
-    }
+    random.discard((size + 7) / 8); // on from where the bytes left it
     const std::string title = "RANDOM BYTES         ";
     std::copy(title.begin(), title.end(), rom.begin() + static_cast<std::ptrdiff_t>(headerAt));
     rom[headerAt + 0x15] = mapMode;

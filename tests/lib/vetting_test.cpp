@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fixtures.h"
 #include "tevrin.h"
 
 namespace {
@@ -106,11 +107,7 @@ const char* verdictName(tevrin_verdict verdict)
     return verdict == TEVRIN_VERDICT_LOOP ? "loop" : verdict == TEVRIN_VERDICT_CODE ? "code" : "data";
 }
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tevrin::testing::readFile;
 
 // Random bytes with the access patterns and code of real waits mixed in:
 // loops, forward branches, operands and returns come thick and fast.
@@ -307,13 +304,7 @@ TEST(Vetting, GivesTheSameVerdictsHoweverTheDataArrives)
 // What compressed graphics and sound look like: every entry there is a false match.
 TEST(Vetting, FindsNoWaitLoopInRandomBytes)
 {
-    Bytes rom(32u << 20);
-    std::mt19937_64 random(2026);
-    for (std::size_t i = 0; i < rom.size(); i += 8) {
-        const std::uint64_t word = random();
-        for (int k = 0; k < 8; ++k)
-            rom[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
-    }
+    const Bytes rom = tevrin::testing::randomBytes(32u << 20, 2026);
     std::size_t entries = 0;
     for (const tevrin_kind kind : {TEVRIN_FIXES, TEVRIN_SPEED_HACKS}) {
         const VettedScan scan = vetAtOnce(rom, kind, kind == TEVRIN_FIXES ? 16 : 40);

@@ -15,17 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fixtures.h"
 #include "tevrin.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tevrin::testing::readFile;
 
 struct Found {
     tevrin_entry entry;
@@ -179,13 +176,7 @@ TEST(WaitLoops, WritesTheMarkerOfItsBranch)
 // but without a map none is reached, so none is a loop.
 TEST(WaitLoops, FindsNoWaitLoopInRandomBytes)
 {
-    Bytes rom(16u << 20);
-    std::mt19937_64 random(7);
-    for (std::size_t i = 0; i < rom.size(); i += 8) {
-        const std::uint64_t word = random();
-        for (int k = 0; k < 8; ++k)
-            rom[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
-    }
+    const Bytes rom = tevrin::testing::randomBytes(16u << 20, 7);
     const std::vector<Found> found = findWaitLoops(rom, nullptr);
     EXPECT_GT(found.size(), 10u) << "random bytes hold loops that read as waits";
     for (const Found& entry : found)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,27 @@ inline Bytes operator+(Bytes a, const Bytes& b)
 inline Bytes filler(std::size_t count, std::uint8_t value = 0xEA)
 {
     return Bytes(count, value);
+}
+
+// All of a file's bytes; none when it cannot be read.
+inline Bytes readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Random bytes, the same for the same seed on every machine: what compressed
+// graphics and sound look like.
+inline Bytes randomBytes(std::size_t size, std::uint64_t seed)
+{
+    Bytes bytes(size);
+    std::mt19937_64 random(seed);
+    for (std::size_t i = 0; i < size; i += 8) {
+        const std::uint64_t word = random();
+        for (std::size_t k = 0; k < 8 && i + k < size; ++k)
+            bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
+    return bytes;
 }
 
 inline void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes)
