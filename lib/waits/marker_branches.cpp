@@ -7,7 +7,6 @@
 namespace tevrin::waits {
 namespace {
 
-constexpr std::uint64_t kTopBits = 0x8080808080808080;
 constexpr std::uint64_t kEach = 0x0101010101010101;
 
 // Eight bytes in memory order as one word, the first lowest, on any machine.
@@ -60,6 +59,8 @@ std::uint32_t markerBranches(const std::uint8_t* bytes)
 #else
 
 namespace {
+
+constexpr std::uint64_t kTopBits = 0x8080808080808080;
 
 // Bit 7 set in each byte that is zero, and only there: no carry crosses a byte.
 std::uint64_t zeroBytes(std::uint64_t word)
