@@ -320,8 +320,11 @@ void registerImage(Image& image)
     add("fix pass", [&image] { return filePass(image, ScanKind::Fixes, 16); });
     add("speed-hack pass", [&image] { return filePass(image, ScanKind::SpeedHacks, 40); });
     // The core against the reference byte-at-a-time rules, both on the data in memory.
-    for (const auto& [kind, name, range] : {std::tuple{ScanKind::Fixes, "fix", 16},
+    for (const auto& [kindOfPass, name, rangeOfPass] : {std::tuple{ScanKind::Fixes, "fix", 16},
              std::tuple{ScanKind::SpeedHacks, "speed-hack", 40}}) {
+        // Copies, which lambdas capture with any C++20 compiler (structured bindings not with all).
+        const ScanKind kind = kindOfPass;
+        const int range = rangeOfPass;
         const std::uint64_t expected = tevrin::reference::scan(kind, image.rom, range).entries.size();
         add(std::string(name) + " pass in memory", [&image, kind, range, expected] {
             return corePassInMemory(image, kind, range) == expected;
