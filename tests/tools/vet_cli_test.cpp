@@ -379,6 +379,18 @@ TEST_F(TevrinVet, AnEntryPastWhatAPatchReachesIsNamedAndCounted)
 // Entries by the hundred thousand: the reports and the patch are written
 // as they come, so memory stays that of a small image (and the report goes
 // to /dev/null here, or the test would hold it).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 TEST_F(TevrinVet, MemoryDoesNotGrowWithTheEntries)
 {
     const Bytes dense = {0xAD, 0x10, 0x42, 0x10, 0xFB, 0xCD, 0x40, 0x21, 0xD0, 0xFB};
@@ -393,7 +405,10 @@ TEST_F(TevrinVet, MemoryDoesNotGrowWithTheEntries)
         const RunResult result = runVet(args, Output::Discarded);
         EXPECT_EQ(result.status, 1) << "past 16 MiB? no: overlapping entries are left out of the patch";
         // 200,000 entries held as the reports write them would take hundreds of MiB.
-        EXPECT_LT(result.maxResidentKiB, small.maxResidentKiB + 24 * 1024) << (form.empty() ? "text" : "json");
+        // (AddressSanitizer keeps what is freed for a while, and then it is resident too.)
+        if (!kUnderAddressSanitizer) {
+            EXPECT_LT(result.maxResidentKiB, small.maxResidentKiB + 24 * 1024) << (form.empty() ? "text" : "json");
+        }
     }
 }
 

@@ -38,7 +38,7 @@ void Spool::append(const void* data, std::size_t size)
 bool Spool::copyTo(std::FILE* out)
 {
     if (file_ == nullptr)
-        return std::fwrite(memory_.data(), 1, memory_.size(), out) == memory_.size();
+        return memory_.empty() || std::fwrite(memory_.data(), 1, memory_.size(), out) == memory_.size();
     if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
         return false;
     char buffer[64 * 1024];
