@@ -2,7 +2,6 @@
 // The code map: tracing an image from the vectors of its internal header,
 // and what the map holds afterwards.
 
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <optional>

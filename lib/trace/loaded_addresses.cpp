@@ -13,6 +13,7 @@
 // pictures run on for long without a return.
 
 #include "lib/trace/tracer.h"
+#include "lib/vet/instruction_effects.h"
 
 namespace tevrin::trace {
 namespace {
@@ -40,12 +41,6 @@ bool beginsARoutine(const cpu::Instruction& first)
     default:
         return false;
     }
-}
-
-bool stopsTheProcessor(Mnemonic mnemonic)
-{
-    return mnemonic == Mnemonic::BRK || mnemonic == Mnemonic::COP || mnemonic == Mnemonic::STP ||
-        mnemonic == Mnemonic::WDM;
 }
 
 } // namespace
@@ -142,7 +137,7 @@ bool Tracer::readsAsRoutine(std::size_t offset, CpuState state)
         }
         --readingLeft_;
         cpu::Instruction instruction;
-        if (!decodeAt(*at, next.state, instruction) || stopsTheProcessor(instruction.mnemonic) ||
+        if (!decodeAt(*at, next.state, instruction) || vet::isTrap(instruction.mnemonic) ||
             (readCount == 0 && !beginsARoutine(instruction))) {
             dataLike = true;
             break;

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdlib>
 
+#include "lib/vet/instruction_effects.h"
+
 namespace tevrin::trace {
 namespace {
 
@@ -20,19 +22,12 @@ bool isWholeBank(std::uint32_t bank)
 // A loop the program waits in branches or jumps back by no more than this.
 constexpr std::uint32_t kWaitLoopLength = 8;
 
-// After these the processor goes on with the next instruction, and nowhere else.
+// After these the processor goes on with the next instruction, and nowhere
+// else: no branch, call, jump, return or trap.
 bool runsOn(Mnemonic mnemonic)
 {
-    switch (mnemonic) {
-    case Mnemonic::BPL: case Mnemonic::BMI: case Mnemonic::BVC: case Mnemonic::BVS:
-    case Mnemonic::BCC: case Mnemonic::BCS: case Mnemonic::BNE: case Mnemonic::BEQ:
-    case Mnemonic::BRA: case Mnemonic::BRL: case Mnemonic::JMP: case Mnemonic::JML:
-    case Mnemonic::JSR: case Mnemonic::JSL: case Mnemonic::RTS: case Mnemonic::RTL: case Mnemonic::RTI:
-    case Mnemonic::BRK: case Mnemonic::COP: case Mnemonic::STP: case Mnemonic::WDM:
-        return false;
-    default:
-        return true;
-    }
+    return !vet::isConditionalBranch(mnemonic) && !vet::neverFallsThrough(mnemonic) && mnemonic != Mnemonic::JSR &&
+        mnemonic != Mnemonic::JSL;
 }
 
 // An instruction start, with the widths as code/data logs hold them: set
@@ -186,8 +181,7 @@ std::size_t Tracer::reachNext(std::size_t offset, std::size_t next, CpuState sta
 // random bytes read as code hardly do.
 void Tracer::noteStore(const cpu::Instruction& instruction)
 {
-    const bool stores = instruction.mnemonic == Mnemonic::STA || instruction.mnemonic == Mnemonic::STX ||
-        instruction.mnemonic == Mnemonic::STY || instruction.mnemonic == Mnemonic::STZ;
+    const bool stores = vet::effectOf(instruction.mnemonic, instruction.mode) == vet::Effect::Stores;
     const bool absolute = instruction.mode == Mode::Absolute || instruction.mode == Mode::AbsoluteX;
     const bool systemLong = (instruction.mode == Mode::AbsoluteLong || instruction.mode == Mode::AbsoluteLongX) &&
         (instruction.operand >> 16 & 0x40) == 0;

@@ -62,6 +62,12 @@ constexpr Effect effectOf(cpu::Mnemonic mnemonic, cpu::Mode mode)
     return Effect::Stops;
 }
 
+// BPL, BMI, BVC, BVS, BCC, BCS, BNE and BEQ.
+constexpr bool isConditionalBranch(cpu::Mnemonic mnemonic)
+{
+    return effectOf(mnemonic, cpu::Mode::Relative) == Effect::Branches;
+}
+
 // Instructions after which the next bytes are not reached by running on:
 // returns, jumps, traps and stops.
 constexpr bool neverFallsThrough(cpu::Mnemonic mnemonic)

@@ -5,6 +5,7 @@
 
 #include "lib/cpu/decoder.h"
 #include "lib/vet/clearing_reads.h"
+#include "lib/vet/instruction_effects.h"
 
 namespace tevrin::waits {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 using cpu::Instruction;
 using cpu::Mnemonic;
 using cpu::Mode;
+using vet::isConditionalBranch;
 using vet::Reason;
 
 // What hangs on a polled read: the registers and the flags the branches test.
@@ -19,17 +21,6 @@ enum Taint : std::uint8_t { kA = 1, kX = 2, kY = 4, kN = 8, kZ = 16, kC = 32, kV
 
 // A loop the marker can carry is at most 32 bytes long, its branch included.
 constexpr std::size_t kLongestLoop = 34;
-
-bool isConditionalBranch(Mnemonic mnemonic)
-{
-    switch (mnemonic) {
-    case Mnemonic::BPL: case Mnemonic::BMI: case Mnemonic::BVC: case Mnemonic::BVS:
-    case Mnemonic::BCC: case Mnemonic::BCS: case Mnemonic::BNE: case Mnemonic::BEQ:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The flag a conditional branch tests.
 std::uint8_t testedFlag(Mnemonic mnemonic)
