@@ -81,8 +81,8 @@ Expected expectedMap(const std::string& base, std::size_t size)
             accumulator8 = first == ".a8";
         else if (first == ".i8" || first == ".i16")
             index8 = first == ".i8";
-        else if (!first.empty() && first[0] != '.' && first.back() != ':' && length > 0 &&
-            comment.find("not reached") == std::string::npos) {
+        else if (first.size() == 3 && first[0] != '.' && first.back() != ':' && length > 0 &&
+            comment.find("not reached") == std::string::npos) { // a mnemonic: not a label, directive or macro
             for (std::size_t i = 0; i < length; ++i)
                 expected.flags[offset + i] |= TEVRIN_CODE;
             expected.flags[offset] |= widths;

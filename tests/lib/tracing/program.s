@@ -8,10 +8,11 @@
 ; another one where the label says so). The image, its sorted labels and the
 ; listing are committed beside this file; after a change, make them again (a
 ; test checks that they match):
-;   ca65 -g --cpu 65816 -l program.lst -o program.o program.s
-;   ld65 -C lorom.cfg -Ln program.labels -o program.sfc program.o && sort -o program.labels program.labels
+;   ca65 -g --cpu 65816 -I .. -l program.lst -o program.o program.s
+;   ld65 -C ../lorom.cfg -Ln program.labels -o program.sfc program.o && sort -o program.labels program.labels
 
 .p816
+.include "lorom.inc"
 .smart -
 
 .segment "CODE"
@@ -125,14 +126,7 @@ Unused:
 sub_Empty:
         rti
 
-.segment "SNESHEADER"
-        .byte "TEVRIN TRACING TEST  "  ; title, 21 bytes
-        .byte $20                      ; LoROM
-        .byte $00                      ; ROM only
-        .byte $05                      ; 32 KiB
-        .byte $00                      ; no SRAM
-        .byte $01, $00, $00            ; region, maker, version
-        .word $FFFF, $0000             ; checksum complement, checksum (unchecked)
+        internal_header "TEVRIN TRACING TEST  "
 
 .segment "VECTORS"
         ; native: -, -, COP, BRK, ABORT, NMI, -, IRQ

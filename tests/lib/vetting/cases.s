@@ -5,10 +5,11 @@
 ; hack_code_*, hack_data_*. The tests read the labels from ld65's label file.
 ; The image and the labels, sorted, are committed beside this file; after a
 ; change, make them again (a test checks that they match):
-;   ca65 -g --cpu 65816 -o cases.o cases.s
-;   ld65 -C lorom.cfg -Ln cases.labels -o cases.sfc cases.o && sort -o cases.labels cases.labels
+;   ca65 -g --cpu 65816 -I .. -o cases.o cases.s
+;   ld65 -C ../lorom.cfg -Ln cases.labels -o cases.sfc cases.o && sort -o cases.labels cases.labels
 
 .p816
+.include "lorom.inc"
 .smart -
 
 APUIO0  = $2140
@@ -241,15 +242,6 @@ Nothing:
 EmptyHandler:
         rti
 
-.segment "SNESHEADER"
-        .byte "TEVRIN VETTING CASES "  ; title, 21 bytes
-        .byte $20                      ; LoROM
-        .byte $00                      ; ROM only
-        .byte $05                      ; 32 KiB
-        .byte $00                      ; no SRAM
-        .byte $01, $00, $00            ; region, maker, version
-        .word $FFFF, $0000             ; checksum complement, checksum (unchecked)
+        internal_header "TEVRIN VETTING CASES "
 
-.segment "VECTORS"
-        .word 0, 0, EmptyHandler, EmptyHandler, EmptyHandler, EmptyHandler, 0, EmptyHandler
-        .word 0, 0, EmptyHandler, 0, EmptyHandler, EmptyHandler, Reset, EmptyHandler
+        vectors_to Reset, EmptyHandler
